@@ -7,7 +7,9 @@ import SerialPortLib 1.0
 // The one sign, over every page and box, that the vehicle on the link is in
 // doubt and being asked who it is: until it answers, whatever a page sends
 // waits (only the questions about its identity leave), and the line says
-// so. It goes as soon as the vehicle is confirmed or the link ends. A popup
+// so. It goes as soon as the vehicle is confirmed or the link ends. It also
+// says when an action waits longer than a moment for the vehicle's proof of
+// who it is, naming the action, until it is sent or ends. A popup
 // of its own, as the outcome line, so that an open question does not hide
 // it; the root window puts it under that line. Words from LocalStrings,
 // sizes and colours from the theme.
@@ -15,7 +17,8 @@ Popup {
     id: popup
     objectName: "vehicleIdentifyingBanner"
 
-    readonly property bool shown: MySerialPort.isPortOpen && MySerialPort.vehicleIdentifying
+    readonly property bool shown: MySerialPort.isPortOpen
+                                  && (MySerialPort.vehicleIdentifying || MySerialPort.proofWaitWords !== "")
     readonly property string text: words.text
     property real maxWidth: parent ? parent.width * 0.5 : 600
     // Where its top sits in the window.
@@ -45,7 +48,9 @@ Popup {
             objectName: "vehicleIdentifyingText"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, popup.maxWidth - popup.pad * 2)
-            text: LocalStrings.getLocalTextValue("vehicleIdentifying")
+            text: MySerialPort.vehicleIdentifying || MySerialPort.proofWaitWords === ""
+                  ? LocalStrings.getLocalTextValue("vehicleIdentifying")
+                  : MySerialPort.proofWaitWords
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             color: StyleGlobalConsts.getTextPrimaryColor()

@@ -15,7 +15,9 @@ import ".."
 // roll sliders bounded by the gimbal outputs' PWM limits, their values the
 // PWM the gimbal's RC channels carry), the camera's capture and drone-video
 // buttons (a refusal of their commands shown in words), and the eight
-// obstacle markers placed by ObstacleHandler. Texts come from LocalStrings,
+// obstacle markers placed by ObstacleHandler. Slider moves that the link
+// dropped for want of the vehicle's proof of who it is are said under the
+// sliders. Texts come from LocalStrings,
 // sizes and colours from the theme.
 //
 // While a slider is dragged the override goes out at most once per
@@ -285,6 +287,19 @@ Item {
                     sliderRightLabelText: Math.round(to).toString()
                     // The roll is shown, never overridden.
                     gcsSliderEnable: false
+                }
+                // Slider moves dropped unsent for want of the vehicle's
+                // proof of who it is: said here, beside the sliders, until
+                // a move goes out again.
+                Text {
+                    objectName: "gimbalStreamWords"
+                    visible: text !== ""
+                    width: pitchSlider.width
+                    text: MySerialPort.streamWords
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    color: StyleGlobalConsts.redColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                 }
             }
 

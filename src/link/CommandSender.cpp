@@ -345,11 +345,30 @@ int CommandSender::pendingOf(int number) const
     return -1;
 }
 
-void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome)
+int CommandSender::unsentPendingOf(int wire, const QString &name) const
 {
-    const int at = pendingOf(wire);
+    for (bool byName : {true, false})
+        for (int i = m_pending.size() - 1; i >= 0; --i)
+            if (m_pending.at(i).wire == wire && m_pending.at(i).heldText.isEmpty()
+                && (!byName || name.isEmpty() || m_pending.at(i).what == name))
+                return i;
+    return -1;
+}
+
+void CommandSender::markUnsent(int wire, const QString &words, const QString &name)
+{
+    const int at = unsentPendingOf(wire, name);
+    if (at >= 0)
+        m_pending[at].heldText = words.arg(m_pending.at(at).what);
+}
+
+void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome, const QString &name)
+{
+    // The newest of its number is the one just written: an older arm
+    // still awaiting its answer is not the disarm that was not sent.
+    const int at = unsentPendingOf(wire, name);
     if (at < 0) {
-        showEnd(words.arg(commandName(wire)), false);
+        showEnd(words.arg(name.isEmpty() ? commandName(wire) : name), false);
         return;
     }
     m_pending[at].heldText = words.arg(m_pending.at(at).what);

@@ -226,7 +226,12 @@ public:
     // The writer did not send the command (number as sent) for want of the
     // vehicle's word on who it is: it ends in `words` ("%1" its name), refused
     // unless the link ended under it.
-    void endUnsent(int wire, const QString &words, Outcome outcome = Refused);
+    // `name` says what it was when its number alone does not (a disarm).
+    void endUnsent(int wire, const QString &words, Outcome outcome = Refused,
+                   const QString &name = QString());
+    // The same command, about to be ended by the link's end: it ends in
+    // these words then.
+    void markUnsent(int wire, const QString &words, const QString &name);
     // The vehicle's reports no longer bear the verdict out: its words leave
     // the line and the list, however often they were said.
     void withdrawVerdict(const QString &text);
@@ -295,6 +300,9 @@ private:
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
     void endHeld();
     int pendingOf(int number) const;
+    // The newest pending command of this number not yet ended, named `name`
+    // where one is; -1 none.
+    int unsentPendingOf(int wire, const QString &name) const;
     int sendFrames(const Exchange &e, std::function<QList<QByteArray>()> frames);
     void armTimer();
     // Listens to the link manager there is now: a QML engine that ends

@@ -50,6 +50,9 @@ public:
     void vehicleBegan();
     // Sets of questions sent since the start.
     int asked() const { return m_asked; }
+    // A set of questions left for another reason (an action's proof): the
+    // pace counts from it.
+    void askedElsewhere() { m_sinceAsk.start(); }
 
 signals:
     void ask();

@@ -139,15 +139,22 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         },
         this);
     connect(m_identityPace, &IdentityPace::ask, this, &MySerialPort::sendIdentityRequests);
+    connect(&m_actionProof, &ActionProof::ask, this, &MySerialPort::sendIdentityRequests);
     // The answer that proved it came from where the vehicle is: what the
     // proof releases goes there alone (before the release, so connected
     // first).
-    connect(&m_vehicle, &Vehicle::proven, this, [this] { m_transport->provenByLastSender(); });
-    connect(&m_vehicle, &Vehicle::proven, this, &MySerialPort::releaseProven);
-    connect(&m_actionProof, &ActionProof::timedOut, this, [this] {
-        m_vehicle.endProof();
-        dropHeldActions("actionNotSentNoAnswer");
+    connect(&m_actionProof, &ActionProof::proven, this, [this] { m_transport->provenByLastSender(); });
+    connect(&m_actionProof, &ActionProof::proven, this, &MySerialPort::releaseProven);
+    connect(&m_actionProof, &ActionProof::failed, this, [this](ActionProof::Failure why) {
+        dropHeldActions(why == ActionProof::Failure::NoAnswer ? "actionNotSentNoAnswer" : "actionNotSentOther");
     });
+    connect(&m_actionProof, &ActionProof::waitingLong, this, [this] {
+        const QByteArray frame = m_actionProof.firstAction();
+        setProofWaitWords(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof"))
+                              .arg(unsentName(frame)));
+    });
+    connect(&m_actionProof, &ActionProof::streamProven, this, &MySerialPort::releaseStream);
+    connect(&m_actionProof, &ActionProof::streamDropped, this, &MySerialPort::streamDropped);
     // Whatever is still open for a vehicle in doubt says it is not yet
     // known, until the verdict's own words or its confirmation.
     connect(&m_vehicle, &Vehicle::confirmedChanged, this, [this] {
@@ -313,38 +320,65 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
     return writeFrame(buffer, length);
 }
 
+ActionProof::Identity MySerialPort::provingIdentity() const
+{
+    ActionProof::Identity who;
+    if (m_vehicle.uid() != 0)
+        who.piece[ActionProof::Uid] = QString::number(m_vehicle.uid(), 16);
+    who.piece[ActionProof::DroneId] = m_vehicle.answeredDroneId();
+    return who;
+}
+
 qint64 MySerialPort::holdForProof(const char *data, qint64 length)
 {
     if (m_releasingProven || length <= 0)
         return -1;
-    if (!IdentityGate::hasEffect(data, length)) {
-        // A frame written behind a held action waits its turn: a list asked
-        // right after an erase must not reach the vehicle before the erase.
+    if (IdentityGate::isPureQuestion(data, length)) {
+        // A question written behind a held action waits its turn: a list
+        // asked right after an erase must not reach the vehicle before it.
         if (!m_actionProof.waiting() || IdentityGate::isIdentityRequest(data, length))
             return -1;
-        m_actionProof.hold(QByteArray(data, int(length)), m_vehicle.epoch());
+        m_actionProof.holdBehind(QByteArray(data, int(length)), m_vehicle.epoch());
         return length;
     }
     const QByteArray frame(data, int(length));
+    const bool stream = IdentityGate::isStream(data, length);
     // Pressed while the vehicle is in doubt: refused now, in words, never
     // sent later on its own.
     if (!m_vehicle.confirmed()) {
-        dropUnsent(frame, "actionRefusedInDoubt");
+        if (stream)
+            streamDropped(ActionProof::Failure::NoAnswer);
+        else
+            dropUnsent(frame, "actionRefusedInDoubt");
         return length;
     }
-    // A vehicle known only by its link has nothing to prove.
-    if (!m_provesBeforeActing || (!m_actionProof.waiting() && !m_vehicle.beginProof()))
+    // A vehicle known only by its link (or none heard yet) has nothing to
+    // prove.
+    const ActionProof::Identity who = provingIdentity();
+    if (!m_provesBeforeActing || !who.any())
         return -1;
-    if (m_actionProof.hold(frame, m_vehicle.epoch()))
-        sendIdentityRequests();
+    if (stream) {
+        switch (m_actionProof.stream(frame, m_vehicle.epoch(), who)) {
+        case ActionProof::StreamStep::Send:
+            setStreamWords(QString());
+            return -1;
+        case ActionProof::StreamStep::Held:
+            return length;
+        case ActionProof::StreamStep::Dropped:
+            streamDropped(ActionProof::Failure::OtherIdentity);
+            return length;
+        }
+    }
+    m_actionProof.hold(frame, m_vehicle.epoch(), who);
     return length;
 }
 
 void MySerialPort::releaseProven()
 {
-    m_actionProof.noteAnswered();
     const int epoch = m_vehicle.epoch();
-    const QList<ActionProof::Held> held = m_actionProof.takeAll();
+    const QList<ActionProof::Held> held = m_actionProof.takeProven();
+    if (!m_actionProof.waiting())
+        setProofWaitWords(QString());
     m_releasingProven = true;
     for (const ActionProof::Held &h : held) {
         QByteArray frame = h.frame;
@@ -356,20 +390,116 @@ void MySerialPort::releaseProven()
     m_releasingProven = false;
 }
 
+void MySerialPort::releaseStream()
+{
+    const int epoch = m_vehicle.epoch();
+    const QList<ActionProof::Held> held = m_actionProof.takeStream();
+    m_releasingProven = true;
+    for (const ActionProof::Held &h : held) {
+        QByteArray frame = h.frame;
+        if (h.epoch == epoch)
+            writeFrame(frame.data(), frame.size());
+    }
+    m_releasingProven = false;
+    setStreamWords(QString());
+}
+
+void MySerialPort::streamDropped(ActionProof::Failure why)
+{
+    setStreamWords(LocalStrings::getInstance()->getLocalTextValue(
+        QLatin1String(why == ActionProof::Failure::OtherIdentity ? "streamNotSentOther" : "streamNotSentNoProof")));
+}
+
+void MySerialPort::setProofWaitWords(const QString &words)
+{
+    if (words == m_proofWaitWords)
+        return;
+    m_proofWaitWords = words;
+    emit proofWaitWordsChanged();
+}
+
+void MySerialPort::setStreamWords(const QString &words)
+{
+    if (words == m_streamWords)
+        return;
+    m_streamWords = words;
+    emit streamWordsChanged();
+}
+
 void MySerialPort::dropHeldActions(const char *key)
 {
-    m_vehicle.endProof();
+    setProofWaitWords(QString());
     for (const ActionProof::Held &h : m_actionProof.takeAll())
         dropUnsent(h.frame, key);
+    if (!m_actionProof.takeStream().isEmpty())
+        streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
+                                                             : ActionProof::Failure::NoAnswer);
+}
+
+QString MySerialPort::unsentName(const QByteArray &frame)
+{
+    IdentityGate::Frame f;
+    if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
+        return QString();
+    uint16_t wire = 0;
+    if (IdentityGate::commandOf(f, &wire))
+        return CommandSender::nameAsSent(uint16_t(wire - LinkConstants::commandOffset()), IdentityGate::commandParams(f));
+    switch (f.msgId) {
+    case MAVLINK_MSG_ID_SET_MODE:
+        return CommandSender::commandName(CommandSender::kSetMode);
+    case MAVLINK_MSG_ID_PARAM_SET: {
+        // float value, target system and component, then the name.
+        char id[17] = {};
+        for (int i = 0; i < 16; ++i)
+            id[i] = char(IdentityGate::field<uint8_t>(f, 6 + i));
+        return QString::fromLatin1(id);
+    }
+    case MAVLINK_MSG_ID_LOG_ERASE: return QStringLiteral("LOG_ERASE");
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL: return QStringLiteral("FTP");
+    case MAVLINK_MSG_ID_COMMANDER_COMMAND: return QStringLiteral("COMMANDER_COMMAND");
+    case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: return QStringLiteral("MISSION_CLEAR_ALL");
+    case MAVLINK_MSG_ID_MISSION_COUNT: return QStringLiteral("MISSION_COUNT");
+    case MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE: return QStringLiteral("RC_CHANNELS_OVERRIDE");
+    case MAVLINK_MSG_ID_SYSTEM_TIME: return QStringLiteral("SYSTEM_TIME");
+    default: return QStringLiteral("MAVLink %1").arg(f.msgId);
+    }
+}
+
+void MySerialPort::noteQuestion(const char *data, qint64 length)
+{
+    IdentityGate::Frame f;
+    if (!IdentityGate::isIdentityRequest(data, length) || !IdentityGate::parse(data, length, &f))
+        return;
+    if (f.msgId == MAVLINK_MSG_ID_COMMAND_LONG
+        && IdentityGate::field<float>(f, 0) == float(MAVLINK_MSG_ID_AUTOPILOT_VERSION))
+        m_actionProof.asked(ActionProof::Uid);
+    else if (f.msgId == MAVLINK_MSG_ID_COMMANDER_COMMAND)
+        m_actionProof.asked(ActionProof::DroneId);
+}
+
+QString MySerialPort::unsentWords(const QByteArray &frame, const char *key)
+{
+    QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+    IdentityGate::Frame f;
+    uint16_t wire = 0;
+    // A disarm or an emergency stop the station would not send to a vehicle
+    // it cannot prove: the pilot's transmitter still reaches the vehicle.
+    if (IdentityGate::parse(frame.constData(), frame.size(), &f) && IdentityGate::commandOf(f, &wire)
+        && ((wire == LinkConstants::wireCommand(MAV_CMD_COMPONENT_ARM_DISARM)
+             && IdentityGate::commandParams(f)[0] < 0.5f)
+            || wire == LinkConstants::wireCommand(MAV_CMD_DO_FLIGHTTERMINATION))
+        && qstrcmp(key, "actionNotSentEnded") != 0)
+        words += LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("stopNotSentAdvice"));
+    return words;
 }
 
 void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
 {
     // What only waited behind an action goes with it; the action's own
     // words say what happened.
-    if (!IdentityGate::hasEffect(frame.constData(), frame.size()))
+    if (IdentityGate::isPureQuestion(frame.constData(), frame.size()))
         return;
-    const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+    const QString words = unsentWords(frame, key);
     IdentityGate::Frame f;
     if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
         return;
@@ -381,7 +511,8 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
                                                ? CommandSender::LinkClosed
                                                : CommandSender::Refused;
     if (IdentityGate::commandOf(f, &wire)) {
-        sender->endUnsent(wire, words, outcome);
+        // Named as it was sent: a disarm is a disarm.
+        sender->endUnsent(wire, words, outcome, unsentName(frame));
         return;
     }
     switch (f.msgId) {
@@ -389,11 +520,7 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
         sender->endUnsent(CommandSender::kSetMode, words, outcome);
         return;
     case MAVLINK_MSG_ID_PARAM_SET: {
-        // float value, target system and component, then the name.
-        char id[17] = {};
-        for (int i = 0; i < 16; ++i)
-            id[i] = char(IdentityGate::field<uint8_t>(f, 6 + i));
-        const QString name = QString::fromLatin1(id);
+        const QString name = unsentName(frame);
         // The Update it belongs to says it never left, and the table shows
         // the vehicle's own value again.
         emit paramWriteDropped(name, words.arg(name));
@@ -401,20 +528,9 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
         sender->showStationRefusal(words.arg(name));
         return;
     }
-    default: {
-        const auto name = [](uint32_t id) {
-            switch (id) {
-            case MAVLINK_MSG_ID_LOG_ERASE: return QStringLiteral("LOG_ERASE");
-            case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL: return QStringLiteral("FTP");
-            case MAVLINK_MSG_ID_COMMANDER_COMMAND: return QStringLiteral("COMMANDER_COMMAND");
-            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: return QStringLiteral("MISSION_CLEAR_ALL");
-            case MAVLINK_MSG_ID_MISSION_COUNT: return QStringLiteral("MISSION_COUNT");
-            default: return QStringLiteral("MAVLink %1").arg(id);
-            }
-        };
-        sender->showStationRefusal(words.arg(name(f.msgId)));
+    default:
+        sender->showStationRefusal(words.arg(unsentName(frame)));
         return;
-    }
     }
 }
 
@@ -436,10 +552,10 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
             m_heldForIdentity.append(QByteArray(data, int(length)));
         return qMax<qint64>(0, length);
     }
-    // Who is there is asked of every vehicle that may be; the rest goes to
-    // the proven one alone (UdpTransport).
-    const bool question = IdentityGate::isIdentityRequest(data, length);
     m_outboundSequence.stamp(data, length);
+    // Read before the mask: the question is matched once it left.
+    const bool question = IdentityGate::isIdentityRequest(data, length);
+    const QByteArray unmasked = question ? QByteArray(data, int(length)) : QByteArray();
     if (length > 0)
         LinkConstants::applyMask(data, length);
     // A link that the disconnect timer closed while the station stays
@@ -448,7 +564,12 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
         openLink(QIODevice::ReadWrite);
     if (!m_connected && !m_transport->traits().writesWhileDisconnected)
         return 0;
-    return question ? m_transport->writeQuestion(data, length) : m_transport->write(data, length);
+    // Who is there is asked of every vehicle that may be; the rest goes to
+    // the proven one alone (UdpTransport).
+    const qint64 written = question ? m_transport->writeQuestion(data, length) : m_transport->write(data, length);
+    if (question && written > 0)
+        noteQuestion(unmasked.constData(), unmasked.size());
+    return written;
 }
 
 void MySerialPort::writeOwnFrame(mavlink_message_t &msg)
@@ -475,6 +596,8 @@ void MySerialPort::forgetVehicle()
     // figures and its download with it.
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
     dropHeldActions("actionNotSentEnded");
+    // The words of a stream are its vehicle's: the next one starts unsaid.
+    setStreamWords(QString());
     m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
     m_transport->forgetProvenVehicle();
     m_vehicleEndWords.clear();
@@ -645,6 +768,7 @@ void MySerialPort::openSerialPort()
     m_otherSystemsSaid.clear();
     m_linkOnlySaid = false;
     m_vehicle.linkOpened();
+    m_actionProof.linkOpened();
     serveStockSystemId();
     emit connectionPropertyChanged();
     beginVehicle();
@@ -932,6 +1056,7 @@ void MySerialPort::sendIdentityRequests()
         CommandSender::instance()->showVehicleEvent(words, false);
     }
     m_vehicle.identityAsked();
+    m_identityPace->askedElsewhere();
     // The only frames the writer lets through to a vehicle in doubt.
     requestAutopilotVersion();
     sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
@@ -961,7 +1086,8 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
     mavlink_msg_autopilot_version_decode(&message, &v);
     const ParamValueCodec::Encoding before = paramEncoding();
     const Vehicle::Heard heard = m_vehicle.autopilotVersion(v);
-    noteProvenSender(Vehicle::uidOf(v), QString());
+    const uint64_t uid = Vehicle::uidOf(v);
+    noteProvenSender(uid, QString());
     if (heard == Vehicle::Heard::Confirmed)
         actOn(heard);
     if (heard != Vehicle::Heard::Same && heard != Vehicle::Heard::Confirmed) {
@@ -969,10 +1095,14 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
         // The answer of the vehicle that now begins is its first word.
         if (startsNewVehicle(heard)) {
             m_vehicle.autopilotVersion(v);
-            noteProvenSender(Vehicle::uidOf(v), QString());
+            noteProvenSender(uid, QString());
         }
+        m_actionProof.answered(ActionProof::Uid, uid ? QString::number(uid, 16) : QString());
         return;
     }
+    // Weighed for what waits for the proof once the vehicle's verdict
+    // (which ends the waits of a vehicle that left in its own words).
+    m_actionProof.answered(ActionProof::Uid, uid ? QString::number(uid, 16) : QString());
     // Values read under another encoding than the one it now declares are
     // not its values: its list is read again.
     if (paramEncoding() != before && paramTableSize() > 0)
@@ -1324,11 +1454,23 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
 {
     // What waited for the first one's word is not sent to the next; its
     // words come after the change's, so that they stay on the line.
-    m_vehicle.endProof();
+    setProofWaitWords(QString());
     const QList<ActionProof::Held> held = m_actionProof.takeAll();
+    const bool streamHeld = !m_actionProof.takeStream().isEmpty();
+    // The end of the vehicle ends the commands awaiting it: those held here
+    // end in their own words (never sent), not as cut by the link.
+    for (const ActionProof::Held &h : held) {
+        IdentityGate::Frame f;
+        uint16_t wire = 0;
+        if (IdentityGate::parse(h.frame.constData(), h.frame.size(), &f) && IdentityGate::commandOf(f, &wire))
+            CommandSender::instance()->markUnsent(wire, unsentWords(h.frame, key), unsentName(h.frame));
+    }
     replaceVehicle(words);
     for (const ActionProof::Held &h : held)
         dropUnsent(h.frame, key);
+    if (streamHeld)
+        streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
+                                                             : ActionProof::Failure::NoAnswer);
 }
 
 void MySerialPort::actOn(Vehicle::Heard heard)
@@ -1676,6 +1818,7 @@ bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
             m_vehicle.droneIdAnswered(id);
             noteProvenSender(0, id);
         }
+        m_actionProof.answered(ActionProof::DroneId, id);
     }
     if (!m_vehicle.droneIdLearned().take(id, source))
         return false;

@@ -76,6 +76,12 @@ class MySerialPort : public QObject
     // The vehicle on the link is in doubt and being asked who it is:
     // nothing else is sent to it meanwhile.
     Q_PROPERTY(bool vehicleIdentifying READ vehicleIdentifying NOTIFY vehicleIdentityChanged)
+    // An action that waits longer than a moment for the vehicle's proof of
+    // who it is says so ("" while none waits that long).
+    Q_PROPERTY(QString proofWaitWords READ proofWaitWords NOTIFY proofWaitWordsChanged)
+    // The last frames of a stream of controls (gimbal sliders) were dropped
+    // unsent for want of the vehicle's proof ("" once a frame went again).
+    Q_PROPERTY(QString streamWords READ streamWords NOTIFY streamWordsChanged)
 
 public:
     enum LinkKind { SerialKind = 0, TcpKind = 1, UdpKind = 2, BluetoothKind = 3 };
@@ -318,6 +324,8 @@ public:
     int systemIdMoveExpected() const { return m_systemIdMove; }
     int armedFlag() const { return m_vehicle.armed(); }
     bool vehicleIdentifying() const { return !m_vehicle.confirmed(); }
+    QString proofWaitWords() const { return m_proofWaitWords; }
+    QString streamWords() const { return m_streamWords; }
 
     // The sequence number the next frame of the station's identity will carry.
     uint8_t nextOutboundSequence() const
@@ -342,8 +350,8 @@ public:
     // When the vehicle is asked who it is (tests shorten its pace).
     IdentityPace &identityPace() { return *m_identityPace; }
     ActionProof &actionProof() { return m_actionProof; }
-    // Whether a frame with an effect waits for the vehicle's word on who it
-    // is (on: the station). Suites that check other frames byte for byte and
+    // Whether a frame that is no pure question waits for the vehicle's
+    // proof of who it is (on: the station). Suites that check other frames byte for byte and
     // count them switch it off; the identity walk checks it.
     void setProvesBeforeActing(bool on) { m_provesBeforeActing = on; }
     // A SET_MODE of this custom mode left the station (the command sender's
@@ -484,19 +492,35 @@ signals:
     // same one restarted: nothing asked of the one before goes on.
     void vehicleNotResumed();
     void vehicleIdentityChanged();
+    void proofWaitWordsChanged();
+    void streamWordsChanged();
 
 private:
     explicit MySerialPort(QObject *parent = nullptr);
     qint64 writeFrame(char *frame, qint64 length);
-    // A frame with an effect: held for the vehicle's word on who it is, or
+    // A frame that is no pure question: held for the vehicle's proof, or
     // refused in doubt (its length), else -1 (it goes as any frame).
     qint64 holdForProof(const char *data, qint64 length);
     // The vehicle proved who it is: what waited for it goes out.
     void releaseProven();
     // Every frame held for a proof ends unsent, in the words of `key`.
     void dropHeldActions(const char *key);
-    // One frame with an effect that was not sent, ended in words.
+    // One frame that was not sent, ended in words (a pure question behind
+    // an action goes with it silently).
     void dropUnsent(const QByteArray &frame, const char *key);
+    // An identity question leaves: its answer is matched with it.
+    void noteQuestion(const char *data, qint64 length);
+    // What an unsent frame was, in words ("disarm", a parameter's name).
+    static QString unsentName(const QByteArray &frame);
+    // The words an unsent frame ends in, for `key`.
+    static QString unsentWords(const QByteArray &frame, const char *key);
+    // Who the frames written now are for.
+    ActionProof::Identity provingIdentity() const;
+    // Stream frames proven after they waited go out; dropped ones are said.
+    void releaseStream();
+    void streamDropped(ActionProof::Failure why);
+    void setProofWaitWords(const QString &words);
+    void setStreamWords(const QString &words);
     void replaceVehicleDropping(const QString &words, const char *key);
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
@@ -664,6 +688,8 @@ private:
     ActionProof m_actionProof;
     bool m_releasingProven = false;
     bool m_provesBeforeActing = true;
+    QString m_proofWaitWords;
+    QString m_streamWords;
     // Held frames beyond this are dropped (a vehicle in doubt for long while
     // a page keeps asking): a question that old is no one's any more.
     static constexpr int kMaxHeldFrames = 512;

@@ -97,7 +97,6 @@ void Vehicle::forget()
     setConfirmed(true);
     m_rebootExpected = false;
     m_rebootBound.stop();
-    m_proving = false;
     m_params.download().forget();
     m_figures.forget();
 }
@@ -526,10 +525,6 @@ Vehicle::Heard Vehicle::autopilotVersion(const mavlink_autopilot_version_t &v)
             m_uid = uid;
         return Heard::Same;
     }
-    if (m_confirmed && uid == m_uid && m_proving) {
-        m_proofUid = false;
-        proofAnswered();
-    }
     return judge(uid == m_uid);
 }
 
@@ -547,13 +542,8 @@ Vehicle::Heard Vehicle::droneIdAnswered(const QString &id)
     }
     // Another drone id than the vehicle gave is another vehicle, whatever
     // its uid says (two boards of one make may share a uid).
-    if (m_confirmed && id == m_answeredDroneId) {
-        if (m_proving) {
-            m_proofDroneId = false;
-            proofAnswered();
-        }
+    if (m_confirmed && id == m_answeredDroneId)
         return Heard::Same;
-    }
     return judge(id == m_answeredDroneId);
 }
 
@@ -579,22 +569,6 @@ ParamValueCodec::Encoding Vehicle::paramEncoding(bool *known) const
     if (m_declaredEncoding >= 0)
         return ParamValueCodec::Encoding(m_declaredEncoding);
     return px4() ? ParamValueCodec::Encoding::Bytewise : ParamValueCodec::Encoding::CCast;
-}
-
-bool Vehicle::beginProof()
-{
-    m_proofUid = m_uid != 0;
-    m_proofDroneId = !m_answeredDroneId.isEmpty();
-    m_proving = m_proofUid || m_proofDroneId;
-    return m_proving;
-}
-
-void Vehicle::proofAnswered()
-{
-    if (!m_proving || m_proofUid || m_proofDroneId)
-        return;
-    m_proving = false;
-    emit proven();
 }
 
 void Vehicle::rebootAccepted()

@@ -160,19 +160,13 @@ public:
     Heard autopilotVersion(const mavlink_autopilot_version_t &v);
     // The vehicle's own drone-id reply.
     Heard droneIdAnswered(const QString &id);
-    // An action waits for the vehicle's word: every piece of identity it
-    // gave (its uid, its drone id) is to be answered again, the same, before
-    // proven() (another answer is OtherVehicle as ever). False when it gave
-    // none: a vehicle known only by its link has nothing to prove.
-    bool beginProof();
-    bool proving() const { return m_proving; }
-    void endProof() { m_proving = false; }
+    // The drone id it answered itself ("" none): a piece of the identity
+    // an action's proof asks again (ActionProof).
+    QString answeredDroneId() const { return m_answeredDroneId; }
     // The vehicle, told to take another system id, is heard under it:
     // whoever answers there is asked who it is (Doubt), the answer decides
     // as after any doubt.
     Heard followed() { return doubt(); }
-    // The drone id it answered (empty while it named none).
-    QString answeredDroneId() const { return m_answeredDroneId; }
     // The drone id was set outright: no reply of the vehicle stands for it.
     void forgetDroneIdAnswer() { m_answeredDroneId.clear(); }
 
@@ -282,8 +276,6 @@ signals:
     // The vehicle did not answer who it is within the bound.
     void unidentified();
     void confirmedChanged();
-    // Every piece of identity answered the same since beginProof().
-    void proven();
 
 private:
     // A boot time, and when the station heard it.
@@ -407,10 +399,6 @@ private:
     QString m_answeredDroneId;
     int m_identityAsked = 0;
     bool m_rebootExpected = false;
-    bool m_proving = false;
-    bool m_proofUid = false;
-    bool m_proofDroneId = false;
-    void proofAnswered();
     QElapsedTimer m_sinceRebootAccepted;
     QTimer m_rebootBound;
     QString m_version;

@@ -84,7 +84,7 @@ inline bool drain(SimVehicle *sim, int waitMs)
     // A heartbeat is never held for the vehicle's word on who it is: what
     // waits for that word goes out first, then the heartbeat marks the end.
     MySerialPort *link = MySerialPort::getInstance();
-    while (link->actionProof().waiting()) {
+    while (link->actionProof().holding()) {
         if (t.elapsed() > waitMs)
             return false;
         QTest::qWait(5);

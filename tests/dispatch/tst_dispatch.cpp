@@ -134,6 +134,7 @@ private:
     }
 
 private slots:
+
     void initTestCase()
     {
         QVERIFY(linktest::enterWorkdir(m_dir));
@@ -143,6 +144,9 @@ private slots:
         m_sim = dispatchtest::connectToVehicle(
             this, {{QStringLiteral("FS_VIBE_ENABLE"), 0, MAV_PARAM_TYPE_INT8}}, kWait);
         QVERIFY(m_sim);
+        // What the list's arrival sends (the clock) waits for the vehicle's
+        // proof: its question answered before the cases begin.
+        QVERIFY(dispatchtest::drain(m_sim, kWait));
     }
 
     // A status text from the vehicle becomes one "Warnings" notification.

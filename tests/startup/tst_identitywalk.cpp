@@ -528,10 +528,12 @@ private slots:
         QVERIFY(link()->isSerialPortOpen());
     }
 
-    // Every action with an effect (the writer's own table) at the moment of
-    // acting: it reaches the vehicle only after that vehicle said who it is
-    // right then; another vehicle on the link, no answer, or a doubt ends it
-    // unsent, in words.
+    // Actions of every kind at the moment of acting (every frame but the pure
+    // questions needs the proof; tst_identitygate walks the whole dialect):
+    // it reaches the vehicle only after that vehicle said who it is right
+    // then; another vehicle on the link, no answer, or a doubt ends it
+    // unsent, in words. A stream frame (the gimbal's override) is dropped
+    // the same way, said beside the sliders.
     void everyActionAtTheMoment_data()
     {
         QTest::addColumn<QByteArray>("frame");
@@ -539,68 +541,52 @@ private slots:
         const uint8_t sys = MySerialPort::getMavlinkSystemIDValue();
         const uint8_t comp = MySerialPort::getMavlinkComponentID();
         QList<QPair<QString, QByteArray>> actions;
-        for (uint16_t c : IdentityGate::kEffectCommands) {
+        const uint16_t commands[] = {
+            MAV_CMD_COMPONENT_ARM_DISARM, MAV_CMD_DO_SET_MODE, MAV_CMD_NAV_TAKEOFF, MAV_CMD_NAV_LAND,
+            MAV_CMD_NAV_RETURN_TO_LAUNCH, MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, MAV_CMD_PREFLIGHT_CALIBRATION,
+            MAV_CMD_PREFLIGHT_STORAGE, MAV_CMD_DO_MOTOR_TEST, MAV_CMD_DO_START_MAG_CAL,
+            MAV_CMD_DO_FLIGHTTERMINATION, MAV_CMD_DO_SET_SERVO, MAV_CMD_DO_SET_RELAY, MAV_CMD_DO_SPRAYER,
+            MAV_CMD_DO_MOUNT_CONTROL, MAV_CMD_MISSION_START,
+            // Never listed as effects before: the camera's shot and recording.
+            MAV_CMD_DO_DIGICAM_CONTROL, MAV_CMD_VIDEO_START_CAPTURE,
+        };
+        for (uint16_t c : commands) {
             mavlink_command_long_t cmd {};
             cmd.command = LinkConstants::wireCommand(c);
             cmd.target_system = 1;
             cmd.target_component = 1;
+            cmd.param1 = 1;
             actions.append({QStringLiteral("command %1").arg(c), SK_PACK(sys, comp, COMMAND_LONG, cmd)});
         }
-        // The message's own length of zeros with the target filled in
-        // where each keeps it does not matter to the writer: only its id.
         const auto toVehicle = [](auto m) {
             m.target_system = 1;
             return m;
         };
-        for (uint32_t id : IdentityGate::kEffectMessages) {
-            QByteArray frame;
-            switch (id) {
-            case MAVLINK_MSG_ID_PARAM_SET: {
-                mavlink_param_set_t m = toVehicle(mavlink_param_set_t {});
-                std::strncpy(m.param_id, "ANGLE_MAX", sizeof(m.param_id));
-                m.param_value = 1234;
-                m.param_type = MAV_PARAM_TYPE_REAL32;
-                frame = SK_PACK(sys, comp, PARAM_SET, m);
-                break;
-            }
-            case MAVLINK_MSG_ID_SET_MODE: {
-                mavlink_set_mode_t m = toVehicle(mavlink_set_mode_t {});
-                m.custom_mode = 5;
-                frame = SK_PACK(sys, comp, SET_MODE, m);
-                break;
-            }
-            case MAVLINK_MSG_ID_LOG_ERASE:
-                frame = SK_PACK(sys, comp, LOG_ERASE, toVehicle(mavlink_log_erase_t {}));
-                break;
-            case MAVLINK_MSG_ID_MISSION_CLEAR_ALL:
-                frame = SK_PACK(sys, comp, MISSION_CLEAR_ALL, toVehicle(mavlink_mission_clear_all_t {}));
-                break;
-            case MAVLINK_MSG_ID_MISSION_COUNT:
-                frame = SK_PACK(sys, comp, MISSION_COUNT, toVehicle(mavlink_mission_count_t {}));
-                break;
-            case MAVLINK_MSG_ID_MISSION_SET_CURRENT:
-                frame = SK_PACK(sys, comp, MISSION_SET_CURRENT, toVehicle(mavlink_mission_set_current_t {}));
-                break;
-            case MAVLINK_MSG_ID_SET_POSITION_TARGET_LOCAL_NED:
-                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_LOCAL_NED,
-                                toVehicle(mavlink_set_position_target_local_ned_t {}));
-                break;
-            case MAVLINK_MSG_ID_SET_POSITION_TARGET_GLOBAL_INT:
-                frame = SK_PACK(sys, comp, SET_POSITION_TARGET_GLOBAL_INT,
-                                toVehicle(mavlink_set_position_target_global_int_t {}));
-                break;
-            default:
-                QFAIL(qPrintable(QStringLiteral("no frame for effect message %1").arg(id)));
-            }
-            actions.append({QStringLiteral("message %1").arg(id), frame});
-        }
-        for (uint8_t op : IdentityGate::kFtpEffectOpcodes) {
+        mavlink_param_set_t param = toVehicle(mavlink_param_set_t {});
+        std::strncpy(param.param_id, "ANGLE_MAX", sizeof(param.param_id));
+        param.param_value = 1234;
+        param.param_type = MAV_PARAM_TYPE_REAL32;
+        actions.append({QStringLiteral("PARAM_SET"), SK_PACK(sys, comp, PARAM_SET, param)});
+        mavlink_set_mode_t mode = toVehicle(mavlink_set_mode_t {});
+        mode.custom_mode = 5;
+        actions.append({QStringLiteral("SET_MODE"), SK_PACK(sys, comp, SET_MODE, mode)});
+        actions.append({QStringLiteral("LOG_ERASE"), SK_PACK(sys, comp, LOG_ERASE, toVehicle(mavlink_log_erase_t {}))});
+        actions.append({QStringLiteral("MISSION_CLEAR_ALL"),
+                        SK_PACK(sys, comp, MISSION_CLEAR_ALL, toVehicle(mavlink_mission_clear_all_t {}))});
+        mavlink_system_time_t clock {};
+        clock.time_unix_usec = 1700000000000000ull;
+        actions.append({QStringLiteral("SYSTEM_TIME"), SK_PACK(sys, comp, SYSTEM_TIME, clock)});
+        mavlink_rc_channels_override_t rc = toVehicle(mavlink_rc_channels_override_t {});
+        rc.target_component = 1;
+        rc.chan9_raw = 1900;
+        actions.append({QStringLiteral("RC_CHANNELS_OVERRIDE"), SK_PACK(sys, comp, RC_CHANNELS_OVERRIDE, rc)});
+        for (uint8_t op : {uint8_t(6), uint8_t(8), uint8_t(11)}) {
             mavlink_file_transfer_protocol_t m {};
             m.target_system = 1;
             m.payload[3] = op;
             actions.append({QStringLiteral("FTP opcode %1").arg(op), SK_PACK(sys, comp, FILE_TRANSFER_PROTOCOL, m)});
         }
-        for (uint16_t w : IdentityGate::kCommanderEffectWords) {
+        for (uint16_t w : {uint16_t(30), uint16_t(33)}) {
             mavlink_commander_command_t m {};
             m.command = w;
             actions.append({QStringLiteral("commander word %1").arg(w), SK_PACK(sys, comp, COMMANDER_COMMAND, m)});
@@ -611,7 +597,7 @@ private slots:
         const walkshare::Share share = walkshare::fromEnvironment();
         int row = 0;
         for (const auto &a : actions) {
-            QVERIFY(IdentityGate::hasEffect(a.second.constData(), a.second.size()));
+            QVERIFY(!IdentityGate::isPureQuestion(a.second.constData(), a.second.size()));
             for (int when = 0; when < 4; ++when) {
                 if (share.takes(row++))
                     QTest::addRow("%s, %s", qPrintable(a.first), whens[when]) << a.second << when;
@@ -665,10 +651,20 @@ private slots:
                     return true;
             return false;
         };
-        const auto said = [](const char *key) {
+        const bool stream = IdentityGate::isStream(frame.constData(), frame.size());
+        // A stream frame's drop is said beside its control, an action's on
+        // the outcome line.
+        const auto said = [stream](const char *key) {
+            if (stream) {
+                const char *streamKey = qstrcmp(key, "actionNotSentOther") == 0 ? "streamNotSentOther"
+                                                                                : "streamNotSentNoProof";
+                return MySerialPort::getInstance()->streamWords()
+                       == LocalStrings::getInstance()->getLocalTextValue(QLatin1String(streamKey));
+            }
             const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
             const QString head = words.section(QStringLiteral("%1"), 1);
-            return CommandSender::instance()->lastText().endsWith(head);
+            // A stop's words go on to say how to stop it another way.
+            return CommandSender::instance()->lastText().contains(head);
         };
         switch (when) {
         case 0:

@@ -258,6 +258,10 @@ void SimVehicle::finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t
         m_corrupt[id] -= 1;
         bytes[bytes.size() - 1] = static_cast<char>(bytes.at(bytes.size() - 1) ^ 0x55);
     }
+    if (id == MAVLINK_MSG_ID_AUTOPILOT_VERSION && m_identityAnswerLagMs > 0) {
+        QTimer::singleShot(m_identityAnswerLagMs, this, [this, bytes] { sendRaw(bytes); });
+        return;
+    }
     sendRaw(bytes);
 }
 

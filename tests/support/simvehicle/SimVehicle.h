@@ -382,6 +382,10 @@ public:
     }
     int framesLost() const { return m_framesLost; }
     void dropNext(uint32_t msgId, int count = 1) { m_drop[msgId] += count; }
+    // A long-range radio whose buffer fills: its AUTOPILOT_VERSION answers
+    // reach the station `ms` late, packed as it was when asked (the uid of
+    // that moment), while everything else goes at once.
+    void setIdentityAnswerLagMs(int ms) { m_identityAnswerLagMs = ms; }
     // One way of the link lost: nothing the station sends reaches it (not
     // recorded either) while it talks on.
     void setDeaf(bool on) { m_deaf = on; }
@@ -546,6 +550,7 @@ private:
     SimLogServer *m_logs = nullptr; // a child
     SimCalibration *m_calibration = nullptr; // a child
     QHash<uint32_t, int> m_drop;
+    int m_identityAnswerLagMs = 0;
     bool m_recordsIdentityQuestions = true;
     bool m_deaf = false;
     bool m_takesSystemIdWrites = false;

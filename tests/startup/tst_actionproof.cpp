@@ -1,0 +1,286 @@
+// The proof of who the vehicle is, as an action and a stream of controls get
+// it at the one writer: only an answer to a question asked after the press,
+// heard within its bound, naming the vehicle meant, proves; a lost answer is
+// asked again; a stream is proven as it flows and never reaches a vehicle
+// that took the link. Against the simulated vehicle (and its maker's
+// commander) over TCP, UDP and a 57,600 baud pty, with its faults switched.
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include "CommLinkSettings.h"
+#include "CommandSender.h"
+#include "FramePacker.h"
+#include "IdentityGate.h"
+#include "LinkConstants.h"
+#include "LinkTestSupport.h"
+#include "LocalStrings.h"
+#include "MySerialPort.h"
+#include "SerialPortLister.h"
+#include "SimCommander.h"
+#include "SimTcpLink.h"
+#include "SimVehicle.h"
+#include "Wiring.h"
+
+namespace {
+constexpr int kWait = 20000;
+constexpr int kUnitMs = 100;
+// 57,600 baud: 5,760 bytes a second each way.
+constexpr int kPtyBytesPerSecond = 5760;
+
+enum Transport { Tcp, Udp, Pty };
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
+}
+
+QString words(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+}
+} // namespace
+
+class TestActionProof : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<SimVehicle> m_sim;
+    std::unique_ptr<SimCommander> m_commander;
+
+    MySerialPort *link() { return MySerialPort::getInstance(); }
+
+    // The vehicle on `transport`, its list read and its uid (and drone id,
+    // when `droneId` is given) known.
+    bool open(int transport, const QByteArray &droneId = {})
+    {
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setMask(LinkConstants::linkByteMask());
+        m_sim->setCommandOffset(LinkConstants::commandOffset());
+        m_sim->setParameters({{QStringLiteral("RC9_OPTION"), 153, MAV_PARAM_TYPE_INT16}});
+        if (!droneId.isEmpty()) {
+            m_commander = std::make_unique<SimCommander>(m_sim.get());
+            m_commander->setDroneId(droneId);
+        }
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        switch (transport) {
+        case Tcp:
+            if (!simlink::openTo(*m_sim, kUnitMs))
+                return false;
+            break;
+        case Udp: {
+            const quint16 station = freeUdpPort();
+            if (station == 0 || !m_sim->bindUdp(QHostAddress::LocalHost, 0))
+                return false;
+            m_sim->setUdpPeer(QHostAddress::LocalHost, station);
+            link()->setInterFace(MySerialPort::UdpKind);
+            link()->setHostPort(station);
+            m_sim->startHeartbeats(kUnitMs);
+            link()->openSerialPort();
+            break;
+        }
+        case Pty: {
+            if (!m_sim->openPty())
+                return false;
+            m_sim->setBandwidth(kPtyBytesPerSecond);
+            m_sim->setReceiveBandwidth(kPtyBytesPerSecond);
+            const QString path = m_sim->ptyPath();
+            SerialPortLister::setProvider(
+                [path] { return QList<SerialPortEntry> {{path, QStringLiteral("pty"), 0}}; });
+            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
+            link()->setInterFace(MySerialPort::SerialKind);
+            m_sim->startHeartbeats(kUnitMs);
+            link()->openSerialPort();
+            break;
+        }
+        }
+        if (!downloaded.wait(kWait) && downloaded.isEmpty())
+            return false;
+        return QTest::qWaitFor([&] {
+            return link()->vehicle().uid() != 0
+                   && (droneId.isEmpty() || link()->vehicle().answeredDroneId() == QString::fromLatin1(droneId));
+        }, kWait);
+    }
+
+    int armsReceived(float arm) const
+    {
+        int n = 0;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+            n += mavlink_msg_command_long_get_command(&r.msg) == LinkConstants::wireCommand(MAV_CMD_COMPONENT_ARM_DISARM)
+                 && mavlink_msg_command_long_get_param1(&r.msg) == arm;
+        return n;
+    }
+
+    int versionQuestionsReceived() const
+    {
+        int n = 0;
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+            n += mavlink_msg_command_long_get_command(&r.msg) == LinkConstants::wireCommand(MAV_CMD_REQUEST_MESSAGE)
+                 && int(mavlink_msg_command_long_get_param1(&r.msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION;
+        return n;
+    }
+
+    // The words of every arm, disarm or stop that ended since `spy` began.
+    static QStringList armEnds(const QSignalSpy &spy)
+    {
+        QStringList out;
+        for (const QList<QVariant> &e : spy)
+            if (e.at(0).toInt() == MAV_CMD_COMPONENT_ARM_DISARM)
+                out << e.at(3).toString();
+        return out;
+    }
+
+    void press(float arm)
+    {
+        CommandSender::Command c;
+        c.command = MAV_CMD_COMPONENT_ARM_DISARM;
+        c.params = {arm, 0, 0, 0, 0, 0, 0};
+        CommandSender::instance()->send(c);
+    }
+
+    void transports()
+    {
+        QTest::addColumn<int>("transport");
+        QTest::newRow("tcp") << int(Tcp);
+        QTest::newRow("udp") << int(Udp);
+        QTest::newRow("pty 57600") << int(Pty);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(linktest::enterWorkdir(m_dir));
+        installSubsystemHooks();
+        link()->setTimeUnitMs(kUnitMs);
+        link()->setTelemTimeOut(100);
+    }
+
+    void init()
+    {
+        link()->actionProof().setTimings(ActionProof::Timings());
+        CommandSender::instance()->dismissEnds();
+    }
+
+    void cleanup()
+    {
+        m_commander.reset();
+        simlink::endCase(m_sim);
+    }
+
+    // The vehicle's identity answers lag 2 s behind (a radio's buffer
+    // filling), a question was asked 0.9 s before Yes, and another copter
+    // takes the link 0.5 s after it: no late answer proves the first, and
+    // ARM never reaches either; the arm ends in its own words.
+    void lateAnswerThenSwap_data() { transports(); }
+    void lateAnswerThenSwap()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport));
+        const uint64_t first = m_sim->uid();
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        m_sim->setIdentityAnswerLagMs(2000);
+        link()->identityPace().askNow();
+        QTest::qWait(900); // the operator's pause before Yes
+        press(1);
+        QTest::qWait(500); // the other copter comes this long after Yes
+        m_sim->setUid(first + 1000);
+        m_sim->setIdentityAnswerLagMs(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!armEnds(ended).isEmpty(), kWait);
+        const QString text = armEnds(ended).first();
+        QVERIFY2(text.startsWith(words("cmdNameArm") + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY2(text.contains(words("actionNotSentOther").section(QStringLiteral("%1"), 1))
+                     || text.contains(words("actionNotSentNoAnswer").section(QStringLiteral("%1"), 1)),
+                 qPrintable(text));
+        // Every late answer heard since: still nothing of the arm went.
+        QTest::qWait(2500);
+        QCOMPARE(armsReceived(1), 0);
+    }
+
+    // One AUTOPILOT_VERSION answer lost: the question is asked again within
+    // the bound and the arm goes out after the second answer.
+    void lostAnswerAskedAgain_data() { transports(); }
+    void lostAnswerAskedAgain()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport));
+        const int before = versionQuestionsReceived();
+        m_sim->dropNext(MAVLINK_MSG_ID_AUTOPILOT_VERSION, 1);
+        press(1);
+        QTRY_COMPARE_WITH_TIMEOUT(armsReceived(1), 1, kWait);
+        QVERIFY(versionQuestionsReceived() - before >= 2);
+    }
+
+    // A disarm that waits for an answer that never comes says so while it
+    // waits, naming the disarm, and ends as a disarm not sent, whatever arm
+    // was pressed before it.
+    void disarmInWordsAsItWas_data() { transports(); }
+    void disarmInWordsAsItWas()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport));
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        press(1);
+        QTRY_COMPARE_WITH_TIMEOUT(armEnds(ended).size(), 1, kWait);
+        m_sim->setAnswersAutopilotVersion(false);
+        press(0);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->proofWaitWords().isEmpty(), kWait);
+        QCOMPARE(link()->proofWaitWords(), words("actionWaitsForProof").arg(words("cmdNameDisarm")));
+        QTRY_COMPARE_WITH_TIMEOUT(armEnds(ended).size(), 2, kWait);
+        QCOMPARE(armEnds(ended).at(1),
+                 words("actionNotSentNoAnswer").arg(words("cmdNameDisarm")) + words("stopNotSentAdvice"));
+        QVERIFY(link()->proofWaitWords().isEmpty());
+        QCOMPARE(armsReceived(0), 0);
+        m_sim->setAnswersAutopilotVersion(true);
+    }
+
+    // A slider streams RC overrides (channel 9, whose RC9_OPTION arms); a
+    // same-type copter with its own uid and drone id and the same boot time
+    // takes the link at the stream's next question, with no gap: no
+    // override reaches it, the stream stops in words beside the sliders and
+    // stays stopped for the new vehicle while the drag goes on.
+    void streamNeverReachesAnother_data() { transports(); }
+    void streamNeverReachesAnother()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport, "SIM0001"));
+        const uint64_t other = m_sim->uid() + 1000;
+        int overridesAtSwap = -1;
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [&](const mavlink_message_t &msg) {
+            if (overridesAtSwap < 0 && !m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).isEmpty()
+                && int(mavlink_msg_command_long_get_param1(&msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION) {
+                overridesAtSwap = m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).size();
+                m_sim->setUid(other);
+                m_commander->setDroneId("SIM0002");
+            }
+            return false;
+        });
+        // The slider's pace while dragged.
+        QTimer drag;
+        uint16_t pwm = 1500;
+        connect(&drag, &QTimer::timeout, this, [&] {
+            mavlink_rc_channels_override_t o {};
+            o.target_system = 1;
+            o.target_component = 1;
+            o.chan9_raw = pwm = uint16_t(pwm >= 1900 ? 1500 : pwm + 10);
+            link()->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                                            MySerialPort::getMavlinkComponentID(), RC_CHANNELS_OVERRIDE, o));
+        });
+        drag.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(overridesAtSwap > 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->vehicle().uid(), other, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->streamWords(), words("streamNotSentOther"), kWait);
+        // The drag goes on for two more seconds of the new vehicle.
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 20, kWait);
+        drag.stop();
+        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).size(), overridesAtSwap);
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
+    }
+};
+
+QTEST_MAIN(TestActionProof)
+#include "tst_actionproof.moc"
