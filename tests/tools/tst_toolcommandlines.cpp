@@ -1204,12 +1204,11 @@ private slots:
         QTest::newRow("the link closes during the download")
             << int(LinkCloses) << "127.0.0.1" << 1 << 1
             << "onboard-logs: download of log 1 failed: the link to 127.0.0.1:@PORT closed";
-        // The vehicle stops beating on a link that stays open: it went
-        // silent, nothing closed.
+        // The vehicle stops beating while its data still flows in order: a
+        // vehicle that is heard is alive, and its log comes down whole (a
+        // vehicle that falls silent is the data row above).
         QTest::newRow("the heartbeats stop during the download")
-            << int(HeartbeatsStop) << "127.0.0.1" << 1 << 1
-            << "onboard-logs: download of log 1 failed: the vehicle on 127.0.0.1:@PORT went silent: "
-               "no heartbeat for 1 s (the link is open)";
+            << int(HeartbeatsStop) << "127.0.0.1" << 1 << 0 << "1_LogFile.bin\n";
         QTest::newRow("a vehicle repeating one bin")
             << int(SameBin) << "127.0.0.1" << 1 << 1
             << "onboard-logs: download of log 1 failed: the vehicle sent nothing new for 1 s";
