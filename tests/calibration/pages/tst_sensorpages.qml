@@ -282,8 +282,9 @@ TestCase {
         tryCompare(question, "opened", false)
     }
 
-    // No reboots nothing; an armed vehicle is refused in words at the press,
-    // and at the answer when it armed while the question stood.
+    // No reboots nothing; an armed vehicle is refused in words at the press;
+    // a vehicle that arms while the question stands ends the question in
+    // words, its Ok only closes, and nothing is sent.
     function test_rebootAsksAndIsRefusedArmed_data() {
         return [{ tag: "No", answer: "no" },
                 { tag: "armed at the press", armedAt: "press" },
@@ -303,13 +304,21 @@ TestCase {
             verify(!findChild(page, "rebootQuestion").opened)
         } else if (data.armedAt === "answer") {
             mouseClick(findChild(page, "rebootButton"))
-            tryCompare(findChild(page, "rebootQuestion"), "opened", true)
+            var question = findChild(page, "rebootQuestion")
+            tryCompare(question, "opened", true)
             armNow()
-            findChild(page, "rebootQuestion").answerOk()
+            tryVerify(function() { return question.endedWithLink }, kWait, "ended by the armed vehicle")
+            verify(question.shownText.indexOf(LocalStrings.getLocalTextValue("questionVehicleArmed")) >= 0,
+                   question.shownText)
+            question.answerOk()
+            tryCompare(question, "opened", false)
+            verify(!findChild(page, "rebootNotice").opened)
+            bench.setArmed(false)
+            tryVerify(function() { return bench.stationArmedFlag() === 0 }, kWait)
         } else {
             answerReboot(page, false)
         }
-        if (data.armedAt) {
+        if (data.armedAt === "press") {
             var notice = findChild(page, "rebootNotice")
             tryCompare(notice, "opened", true)
             compare(notice.messageDescription, refusal)

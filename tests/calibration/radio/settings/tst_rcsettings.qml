@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import WriteEffectsLib 1.0
 import "../../../connection/Driver.js" as Driver
 
 // The "RC Settings" tab over the real back end and the simulated vehicle on
@@ -182,7 +183,14 @@ Item {
                 { tag: "0 untouched", value: 0, toggle: false, written: [] },
                 { tag: "1 untouched", value: 1, toggle: false, written: [] },
                 { tag: "0 switched on", value: 0, toggle: true, written: ["PILOT_THR_BHV=1"] },
-                { tag: "1 switched off", value: 1, toggle: true, written: ["PILOT_THR_BHV=0"] }
+                // Switching off the mid-stick feedback is asked first: the
+                // one question, no notice before it; Yes sends it and the
+                // page reports after the answer, No sends nothing and the
+                // switch shows the vehicle's value again.
+                { tag: "1 switched off", value: 1, toggle: true, asked: "yes", written: ["PILOT_THR_BHV=0"],
+                  said: "Parameters are sent to device", checked: false },
+                { tag: "1 switched off, No", value: 1, toggle: true, asked: "no", written: [],
+                  said: "PILOT_THR_BHV = 0 was not sent: you answered No.", checked: true }
             ]
         }
 
@@ -192,6 +200,26 @@ Item {
             if (data.toggle) {
                 Driver.pause(testCase)
                 mouseClick(child("safetySwitch"))
+            }
+            if (data.asked !== undefined) {
+                Driver.pause(testCase)
+                mouseClick(child("updateButton"))
+                tryVerify(function() { return WriteEffects.heldQuestion().indexOf("PILOT_THR_BHV = 0") === 0 },
+                          5000, WriteEffects.heldQuestion())
+                compare(child("attitudePageMessage").opened, false)
+                compare(writes().filter(function(w) { return w.indexOf("PILOT_THR_BHV") === 0 }), [])
+                if (data.asked === "yes")
+                    WriteEffects.sendHeld()
+                else
+                    WriteEffects.refuseHeld()
+                var box = child("attitudePageMessage")
+                tryCompare(box, "opened", true)
+                verify(box.messageDescription.indexOf(data.said) === 0, box.messageDescription)
+                box.hide()
+                tryCompare(box, "visible", false)
+                compare(writes().filter(function(w) { return w.indexOf("PILOT_THR_BHV") === 0 }), data.written)
+                tryCompare(child("safetySwitch"), "checked", data.checked)
+                return
             }
             pressUpdate()
             compare(writes().filter(function(w) { return w.indexOf("PILOT_THR_BHV") === 0 }), data.written)

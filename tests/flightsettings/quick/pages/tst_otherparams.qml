@@ -193,7 +193,8 @@ Item {
                 verify(rows.some(function(r) { return r.indexOf(name + " changed from ") === 0 }), name + ": " + rows.join(" | "))
             })
             verify(rows.some(function(r) { return r.indexOf("FS_CRASH_CHECK changed from ") === 0
-                                                  && r.indexOf(" to 0 ") > 0 && r.indexOf("(FS_CRASH_CHECK)") > 0 }),
+                                                  && r.indexOf(" to 0 ") > 0
+                                                  && r.indexOf("with the operator's consent: turns off the crash check (FS_CRASH_CHECK: ") > 0 }),
                    rows.join("\n"))
             // The page reads what it wrote.
             compare(child("proximityChannelBox").currentIndex, 5)
