@@ -32,11 +32,23 @@ FileManager::FileManager(QObject *parent) : QObject(parent)
     m_ackTimer.setInterval(100);
     connect(&m_ackTimer, &QTimer::timeout, this, &FileManager::ackTimeout);
     connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this, &FileManager::linkClosed);
+    connect(MySerialPort::getInstance(), &MySerialPort::fileRequestDropped, this, &FileManager::requestDropped);
 }
 
 void FileManager::linkClosed()
 {
+    endInWords(QString(), true);
+}
+
+void FileManager::requestDropped(const QString &words)
+{
+    endInWords(words, false);
+}
+
+void FileManager::endInWords(const QString &given, bool linkWords)
+{
     m_ackTimer.stop();
+    m_ackHeldForProof = false;
     const FtpOperation was = m_operation;
     if (was == Idle)
         return;
@@ -47,15 +59,17 @@ void FileManager::linkClosed()
     m_uploadData.clear();
     m_uploadSize = 0;
     LocalStrings *strings = LocalStrings::getInstance();
-    QString words;
-    if (was >= OpeningForRead && was <= BurstReading)
-        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedDownload")).arg(m_downloadName);
-    else if (was == CreatingFile || was == Writing)
-        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedUpload")).arg(m_uploadName);
-    else if (was == CheckingFramSize || was == CheckingFramCrc)
-        words = strings->getLocalTextValue(QStringLiteral("framProofLinkClosed"));
-    else
-        words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosed"));
+    QString words = given;
+    if (linkWords) {
+        if (was >= OpeningForRead && was <= BurstReading)
+            words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedDownload")).arg(m_downloadName);
+        else if (was == CreatingFile || was == Writing)
+            words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosedUpload")).arg(m_uploadName);
+        else if (was == CheckingFramSize || was == CheckingFramCrc)
+            words = strings->getLocalTextValue(QStringLiteral("framProofLinkClosed"));
+        else
+            words = strings->getLocalTextValue(QStringLiteral("ftpLinkClosed"));
+    }
     reportError(words);
     if (was == CheckingFramSize || was == CheckingFramCrc)
         endFramProof(false, words);
@@ -123,6 +137,7 @@ void FileManager::packAndSend(const FtpRequest &request)
 void FileManager::sendRequest(FtpRequest &request)
 {
     m_resendCount = 0;
+    m_ackHeldForProof = false;
     m_ackTimer.start();
     request.seqNumber = static_cast<uint16_t>(m_lastRequest.seqNumber + 1);
     FtpRequest kept {};
@@ -768,6 +783,21 @@ void FileManager::closeUpload(bool success)
 
 void FileManager::ackTimeout()
 {
+    // A request the writer holds for the vehicle's proof, or while the
+    // vehicle is in doubt, has not left: its acknowledgement is not late,
+    // and a resend would only queue behind it. The proof's own bound ends
+    // the wait (requestDropped) when no proof comes, and the verdict ends
+    // the doubt; once the request left, its full wait starts.
+    MySerialPort *link = MySerialPort::getInstance();
+    if (link->actionProof().waiting() || link->vehicleIdentifying()) {
+        m_ackHeldForProof = true;
+        return;
+    }
+    if (m_ackHeldForProof) {
+        m_ackHeldForProof = false;
+        m_ackTimer.start();
+        return;
+    }
     ++m_resendCount;
     if (m_resendCount <= 3) {
         if (m_operation == BurstReading) {

@@ -311,6 +311,12 @@ private:
     bool refuseFram(const QString &why);
     // The vehicle's link ended: a transfer under way ends in words.
     void linkClosed();
+    // The writer held the request for the vehicle's proof and dropped it:
+    // the transfer ends in the writer's words.
+    void requestDropped(const QString &words);
+    // Ends a transfer under way in `words` (the link closed, a request
+    // never left).
+    void endInWords(const QString &words, bool linkWords);
     // The expected FRAM image's size and CRC, from the backup's record.
     bool expectedFram(QByteArray *image);
     // The backup in hand's record and FRAM image; false with the words in
@@ -326,6 +332,9 @@ private:
     FtpOperation m_operation = Idle;
     QTimer m_ackTimer;
     int m_resendCount = 0;
+    // The request waited at the writer for the vehicle's proof: the wait
+    // for its acknowledgement starts anew once it left.
+    bool m_ackHeldForProof = false;
     FtpRequest m_lastRequest {};
     QString m_listingPath;
     uint32_t m_listingIndex = 0;

@@ -528,6 +528,12 @@ void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
         sender->showStationRefusal(words.arg(name));
         return;
     }
+    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
+        // The transfer it belongs to ends in these words, not in a wait
+        // for an acknowledgement that cannot come.
+        emit fileRequestDropped(words.arg(unsentName(frame)));
+        sender->showStationRefusal(words.arg(unsentName(frame)));
+        return;
     default:
         sender->showStationRefusal(words.arg(unsentName(frame)));
         return;

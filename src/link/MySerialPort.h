@@ -425,6 +425,9 @@ signals:
     // A PARAM_SET the writer held (the vehicle in doubt) never left:
     // `words` say why; no echo is to be waited for.
     void paramWriteDropped(const QString &paramId, const QString &words);
+    // A file-transfer request the writer held for the vehicle's proof never
+    // left: `words` say why; no acknowledgement is to be waited for.
+    void fileRequestDropped(const QString &words);
     // The vehicle's reports call for a protection it holds off (strong
     // vibration: its failsafe): the parameter writer above the link switches
     // it on; the link itself writes no parameter.

@@ -326,6 +326,26 @@ bool protectiveThreshold(const QString &name)
     return threshold.match(name).hasMatch();
 }
 
+// Whether an output's own settings (its range, its direction: SERVOn_...)
+// serve a payload: the function the output carries, by its documented
+// label, is a mount's axis or the camera's (the harmless groups). An output
+// whose function is not known, or drives anything else (a motor, a control
+// surface), is not.
+bool outputServesPayload(WriteEffects::Documentation kind, const QString &name, const WriteEffects::Lookup &values)
+{
+    static const QRegularExpression output(QStringLiteral("^SERVO(\\d{1,2})_[A-Z]+$"));
+    const QRegularExpressionMatch o = output.match(name);
+    if (!o.hasMatch() || name.endsWith(QLatin1String("_FUNCTION")))
+        return false;
+    const QString functionName = QStringLiteral("SERVO%1_FUNCTION").arg(o.captured(1));
+    double function = 0;
+    if (!values(functionName, &function) || function == 0)
+        return false;
+    const QString label = WriteEffects::labelOf(WriteEffects::facts(kind).record(functionName), function);
+    static const QRegularExpression payload(QStringLiteral("^(Mount\\d*(Yaw|Pitch|Roll)|Camera[A-Za-z]*)$"));
+    return payload.match(label).hasMatch();
+}
+
 // The judgement from the shipped documentation's facts: value labels,
 // bits, groups and names, never a list of parameters.
 WriteEffects::Effect protectionByFacts(WriteEffects::Documentation kind, const ParamMetaRecord &record,
@@ -334,7 +354,7 @@ WriteEffects::Effect protectionByFacts(WriteEffects::Documentation kind, const P
     WriteEffects::Effect e;
     const QString &name = record.name;
     const Family family = familyOf(name, record.group);
-    if (family == Family::Harmless)
+    if (family == Family::Harmless || outputServesPayload(kind, name, values))
         return e;
     double held = 0;
     const bool known = values(name, &held);

@@ -468,6 +468,18 @@ private slots:
         for (int i = 0; i < 18; ++i)
             values[i] = uint16_t(1200 + i);
         QCOMPARE(int(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE_CRC), 124);
+        // The frame's layout and number, frame by frame: the stream's proof
+        // (its identity questions numbered before it) is the identity
+        // suites' to check.
+        m_link->setProvesBeforeActing(false);
+        struct Restore
+        {
+            MySerialPort *link;
+            ~Restore() { link->setProvesBeforeActing(true); }
+        } restore {m_link};
+        // A vehicle in doubt (the suite's earlier cases) hears its identity
+        // questions first: the frame is numbered once it is known again.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->vehicleIdentifying(), caltest::kWait);
         const uint8_t seq = m_link->nextOutboundSequence();
         m_rc->setRCPWMChannelValueFromSlider(values, set);
         m_link->writeHeartbeat();

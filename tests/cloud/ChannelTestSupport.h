@@ -72,6 +72,9 @@ inline bool openAndDownload()
 inline void settle(SimVehicle *sim)
 {
     MySerialPort *link = MySerialPort::getInstance();
+    // Nothing held at the writer for the vehicle's proof: it leaves (or
+    // ends in words) before the frames below.
+    QTRY_VERIFY_WITH_TIMEOUT(!link->actionProof().holding(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!MavlinkAdapter::getInstance()->isChecksumRequestPending(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(FileManager::instance()->operation(), int(FileManager::Idle), kWait);
     const int before = sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();

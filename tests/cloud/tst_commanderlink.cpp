@@ -16,6 +16,7 @@
 #include "DroneDetailsHelper.h"
 #include "FlightNotifications.h"
 #include "HandleMavlinkResponse.h"
+#include "IdentityGate.h"
 #include "SimCommander.h"
 #include "SimVehicle.h"
 #include "StoredNotifications.h"
@@ -89,6 +90,20 @@ private:
     }
 
     void settle() { channeltest::settle(m_sim); }
+
+    // The channel's signals but the vehicle's answers to the identity
+    // questions asked before each request (its own drone id, told again):
+    // those are the identity suites' to count. An answer naming another id
+    // stays in.
+    QStringList requestSignals() const
+    {
+        const QString own = QStringLiteral("droneIdReceived:") + QString::fromLatin1(m_commander->droneId());
+        QStringList out;
+        for (const QString &s : m_signals)
+            if (s != own)
+                out.append(s);
+        return out;
+    }
 
     QList<mavlink_message_t> keyMessages()
     {
@@ -387,7 +402,7 @@ private slots:
         m_channel->requestBootLogSignature(1, 0);
         m_commander->sendReply(reply(3 | 2 << 8, "AB", 2, 2, 1));
         settle();
-        QCOMPARE(m_signals, (QStringList {"bootLogsinatureReceived:AB:1", "isPriKepresentReceived:65"}));
+        QCOMPARE(requestSignals(), (QStringList {"bootLogsinatureReceived:AB:1", "isPriKepresentReceived:65"}));
     }
 
     void signatures_data()
@@ -438,9 +453,9 @@ private slots:
     void signatureFailure()
     {
         m_channel->requestLogSignature(4, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_signals.isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestSignals().isEmpty(), kWait);
         settle();
-        QCOMPARE(m_signals, QStringList {"sinatureReceived:Failed to calculate signature:-1"});
+        QCOMPARE(requestSignals(), QStringList {"sinatureReceived:Failed to calculate signature:-1"});
         QCOMPARE(m_commander->words().count(522), 1);
     }
 
@@ -454,10 +469,10 @@ private slots:
                 m_commander->sendReply(reply(10 | 2 << 8, QByteArray(100, 's'), 100, 250, 0));
         });
         m_channel->requestLogSignature(5, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_signals.isEmpty(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!requestSignals().isEmpty(), kWait);
         settle();
         disconnect(m_commander, &SimCommander::commandReceived, this, nullptr);
-        QCOMPARE(m_signals, QStringList {"sinatureReceived:Failed to calculate signature:-1"});
+        QCOMPARE(requestSignals(), QStringList {"sinatureReceived:Failed to calculate signature:-1"});
         QCOMPARE(m_commander->words().count(522), 4);
     }
 
@@ -468,7 +483,7 @@ private slots:
         m_channel->requestLogSignature(6, 0);
         m_commander->sendReply(reply(10 | 2 << 8, QByteArray(100, 'c'), 5000, 100, 2));
         settle();
-        QCOMPARE(m_signals, QStringList {"sinatureReceived:" + QString(100, QLatin1Char('c')) + ":6"});
+        QCOMPARE(requestSignals(), QStringList {"sinatureReceived:" + QString(100, QLatin1Char('c')) + ":6"});
     }
 
     void publicKeys_data()
@@ -549,7 +564,10 @@ private slots:
         m_commander->setPublicKey(QByteArray(300, 'p'));
         m_channel->requestPublicKey();
         settle();
-        QCOMPARE(m_commander->words(), QList<uint16_t> {TESK_COMMANDER::kCmdPublicKey});
+        // Word 0 before it is the drone-id question that proves the vehicle.
+        QList<uint16_t> asked = m_commander->words();
+        asked.removeAll(uint16_t(IdentityGate::kDroneIdWord));
+        QCOMPARE(asked, QList<uint16_t> {TESK_COMMANDER::kCmdPublicKey});
     }
 
     // The next vehicle starts with no id and no type: the link clears them

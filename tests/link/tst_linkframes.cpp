@@ -753,6 +753,15 @@ private slots:
     // A listing reports its own folder's entries, not those of earlier ones.
     void listingHoldsOnlyItsOwnEntries()
     {
+        // The drone-id cases before leave the link in doubt of its vehicle
+        // (other ids named on it): a transfer waits for the vehicle known,
+        // so the listing starts on a fresh link to it.
+        if (m_link->vehicleIdentifying()) {
+            m_link->closeSerialPort(0);
+            QTRY_VERIFY_WITH_TIMEOUT(!isOpen(), kWait);
+            connectStation();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->vehicleIdentifying(), kWait);
         FileManager *files = FileManager::instance();
         QSignalSpy done(files, &FileManager::listCommandComplete);
         files->listDirectory(QStringLiteral("TESK"));

@@ -47,6 +47,7 @@ public:
     // The system id the replies come from (the vehicle's own by default).
     void setReplySystem(uint8_t systemId) { m_replySystem = systemId; }
     void setDroneId(const QByteArray &id) { m_droneId = id; }
+    QByteArray droneId() const { return m_droneId; }
     void setChecksums(const QByteArray &bytes) { m_checksums = bytes; }
     // The signature text of logs and boot log; empty: the failure reply.
     void setSignature(const QByteArray &text) { m_signature = text; }

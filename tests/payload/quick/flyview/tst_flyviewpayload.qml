@@ -267,10 +267,17 @@ Item {
             var y = pitch.height / 2
             mousePress(pitch, pitch.leftPadding + 2, y)
             mouseMove(pitch, pitch.width * 0.2, y)
+            // The drag's first override waits for the vehicle's proof; the
+            // rest of the drag follows it.
+            tryVerify(function() { return sent(kOverride).length >= 1 }, 5000)
             verify(bench.sendChannels(300))
             for (var x = pitch.width * 0.25; x <= pitch.width * 0.7; x += pitch.width * 0.05)
                 mouseMove(pitch, x, y)
             mouseRelease(pitch, pitch.width * 0.7, y)
+            tryVerify(function() {
+                var o = sent(kOverride)
+                return o.length >= 2 && o[o.length - 1].chan9 === Math.round(pitch.value)
+            }, 5000)
             var overrides = sent(kOverride)
             verify(overrides.length >= 2, overrides.length)
             compare(overrides.map(function(o) { return o.chan10 }).filter(function(v) { return v !== 1100 }), [])
