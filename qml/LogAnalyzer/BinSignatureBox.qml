@@ -94,10 +94,12 @@ MessageBox {
         asked = false
         signWait.stop()
         returnWait.stop()
-        LinkLifetime.leave()
         messageDescription = words
         messageDetails = ""
+        // Over before the link is left: the change leaving says is not
+        // heard as another end of a question still waited for.
         sts = 2
+        LinkLifetime.leave()
         show()
     }
 

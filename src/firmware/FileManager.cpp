@@ -5,6 +5,7 @@
 #include "LocalStrings.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -662,14 +663,26 @@ void FileManager::writeDownload()
     // file of the same name as it was; the operator's earlier file is never
     // written over.
     const QString path = m_downloadFolder.filePath(m_downloadName);
-    QString written = path, why;
-    if (m_downloadCopy == LocalCopy::Keep)
-        written = writeKeptFile(path, m_receivedData, {}, &why);
-    else if (!writeFileAtomically(path, m_receivedData))
-        written.clear();
+    QString written;
+    // The operator is told which step failed: no file could be made in the
+    // folder, or the bytes did not go into it.
+    bool opened = true;
+    if (m_downloadCopy == LocalCopy::Keep) {
+        KeptFile file(path);
+        opened = file.open(); // a short write shows in commit()
+        if (opened && file.write(m_receivedData) == m_receivedData.size() && file.commit())
+            written = file.path();
+    } else if (writeFileAtomically(path, m_receivedData)) {
+        written = path;
+    } else {
+        const QFileInfo folder(m_downloadFolder.absolutePath());
+        opened = folder.isDir() && folder.isWritable();
+    }
     if (written.isEmpty()) {
         m_receivedData.clear();
-        reportError(QStringLiteral("Unable to write data to local file (%1)").arg(path));
+        reportError((opened ? QStringLiteral("Unable to write data to local file (%1)")
+                            : QStringLiteral("Unable to open local file for writing (%1)"))
+                        .arg(path));
         sendResetSessions();
         return;
     }

@@ -90,6 +90,14 @@ void Vehicle::forget()
     m_sharedSaid = false;
     m_sharedById = false;
     m_singleWindows = 0;
+    // Answers heard before the end were the vehicle that ended: whoever
+    // answers next starts a window of its own, never shared with them (a
+    // vehicle swapped or restarted in a silence is no second vehicle).
+    m_windowClose.stop();
+    m_windowWeighed = true;
+    m_windowUids.clear();
+    m_windowDroneIds.clear();
+    m_sinceQuestion.invalidate();
     m_restartSeen = false;
     m_awaitBootTime = false;
     m_pendingAnswer = -1;

@@ -338,7 +338,11 @@ private slots:
                               "said only when every row sent was echoed and one was"},
             {"rcCalSaved", "the step after the radio calibration's confirmation reported its success"},
             {"paramConfirmedRows", "the heading of the upload's rows its echo test confirmed, listed by name"},
-            {"heldWritesTaken", "a ParamConfirmation's success text: said only when the vehicle echoed the Yes"}};
+            {"heldWritesTaken", "a ParamConfirmation's success text: said only when the vehicle echoed the Yes"},
+            {"actionParamChanged", "the action log's row of a write, held by ParamEchoRows and logged only "
+                                   "once the vehicle's echo of that write came (ParamConfirmation::echoes)"},
+            {"framHandQuestion", "a question asked before the FRAM is flashed (the backup's date is when it "
+                                 "was written): it claims nothing was done"}};
 
         QStringList found;
         for (auto f = sources.constBegin(); f != sources.constEnd(); ++f) {

@@ -128,6 +128,21 @@ TestCase {
         compare(status.count, 2)
     }
 
+    // The words of a copy: the outcome, then each file taken, in the
+    // chosen folder under the name it got there.
+    function compareSaved(message, text, folder, names) {
+        var lines = message.messageDescription.split("\n")
+        compare(lines[0], text)
+        var dir = folder.toString().replace(/^file:\/\//, "")
+        var taken = []
+        for (var i = 1; i < lines.length; ++i) {
+            var slash = lines[i].lastIndexOf("/")
+            compare(lines[i].substring(0, slash), dir)
+            taken.push(lines[i].substring(slash + 1))
+        }
+        compare(taken.sort(), names)
+    }
+
     function test_3_eachRowCopiesItsOwnFlight() {
         openRow(0)
         stack().pop()
@@ -146,7 +161,7 @@ TestCase {
         compare(bench.filesIn(folder), ["F71_flightdata.csv", "F71_teledata.csv"])
         var message = findChild(listPage(), "fileSavedMessage")
         tryCompare(message, "visible", true)
-        compare(message.messageDescription, "File downloaded successfully.")
+        compareSaved(message, "File downloaded successfully.", folder, ["F71_flightdata.csv", "F71_teledata.csv"])
         message.okButtonClickSignal()
         tryCompare(message, "visible", false)
     }
@@ -166,7 +181,7 @@ TestCase {
         compare(bench.filesIn(folder), ["F7_flightdata.csv", "F7_teledata.csv"])
         var message = findChild(listPage(), "fileSavedMessage")
         tryCompare(message, "visible", true)
-        compare(message.messageDescription, data.text)
+        compareSaved(message, data.text, folder, ["F7_flightdata.csv", "F7_teledata.csv"])
         message.okButtonClickSignal()
         tryCompare(message, "visible", false)
     }
