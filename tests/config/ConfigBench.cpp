@@ -328,12 +328,17 @@ void ConfigBench::stopHeartbeats()
     // whatever the heartbeat timer's phase.
     m_vehicle->sendHeartbeat();
     m_vehicle->stopHeartbeats();
+    // Nothing more of it heard: a vehicle that still answers the page's
+    // requests in its own order is alive, heartbeats or not.
+    m_vehicle->setDeaf(true);
 }
 
 void ConfigBench::resumeHeartbeats()
 {
-    if (m_vehicle)
-        m_vehicle->startHeartbeats(1000);
+    if (!m_vehicle)
+        return;
+    m_vehicle->setDeaf(false);
+    m_vehicle->startHeartbeats(1000);
 }
 
 bool ConfigBench::beat(int count)

@@ -109,9 +109,10 @@ public:
     // finds them lost within a shortened telemetry timeout (a fifth of a
     // second); the next connect has the link's usual timers again.
     Q_INVOKABLE void silenceVehicle();
-    // The vehicle sends one last heartbeat and then none.
+    // The vehicle sends one last heartbeat and then nothing: it hears the
+    // station no more, so answers nothing either.
     Q_INVOKABLE void stopHeartbeats();
-    // The vehicle beats again, once a second.
+    // The vehicle hears the station and beats again, once a second.
     Q_INVOKABLE void resumeHeartbeats();
     // `count` heartbeats at once, beside its own; true once the station
     // handled them all.
