@@ -102,13 +102,6 @@ void Vehicle::forget()
     m_awaitBootTime = false;
     m_pendingAnswer = -1;
     m_identityBound.stop();
-    // Answers to a question asked of the vehicle that ended are not the
-    // next one's: two identities across its end are no shared id.
-    m_windowClose.stop();
-    m_windowWeighed = true;
-    m_windowUids.clear();
-    m_windowDroneIds.clear();
-    m_sinceQuestion.invalidate();
     setConfirmed(true);
     m_rebootExpected = false;
     m_rebootBound.stop();
