@@ -6,6 +6,7 @@
 #include "ParamConfirmation.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
+#include "VehicleModes.h"
 #include "WriteConsent.h"
 
 #include <QRegularExpression>
@@ -851,18 +852,12 @@ Documentation documentationOf(uint8_t autopilot, uint8_t type)
         return Documentation::Px4;
     if (autopilot != MAV_AUTOPILOT_ARDUPILOTMEGA)
         return Documentation::None;
-    switch (type) {
-    case MAV_TYPE_QUADROTOR:
-    case MAV_TYPE_COAXIAL:
-    case MAV_TYPE_HELICOPTER:
-    case MAV_TYPE_HEXAROTOR:
-    case MAV_TYPE_OCTOROTOR:
-    case MAV_TYPE_TRICOPTER:
-    case MAV_TYPE_DODECAROTOR:
-    case MAV_TYPE_DECAROTOR:
+    // The kind the modes already know the vehicle by; plane and sub have no
+    // shipped documentation.
+    switch (VehicleModes::kindOfMavType(type)) {
+    case VehicleModes::Kind::Copter:
         return Documentation::Copter;
-    case MAV_TYPE_GROUND_ROVER:
-    case MAV_TYPE_SURFACE_BOAT:
+    case VehicleModes::Kind::Rover:
         return Documentation::Rover;
     default:
         return Documentation::None;
