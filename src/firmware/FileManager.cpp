@@ -103,6 +103,9 @@ QString FileManager::nakText(uint8_t code)
 void FileManager::reportError(const QString &text)
 {
     qDebug() << "FTP:" << text;
+    // A backup's piece that failed ends the backup (the words are these).
+    if (m_backupStep >= 0)
+        endBackupRun();
     emit commandError(text);
     m_lastErrorText = text;
     emit nakErrorReceived();
@@ -695,6 +698,11 @@ void FileManager::writeDownload()
     emit commandComplete();
     // Listeners of the boot log wait for the file itself, not the last reply.
     emit bootlogDownloadComplete();
+    if (m_backupPieceLoading) {
+        m_backupPieceLoading = false;
+        ++m_backupStep;
+        proveBackupVehicle();
+    }
 }
 
 void FileManager::dropTransferState()

@@ -155,6 +155,23 @@ public:
     Q_INVOKABLE void framFilePath();
     Q_INVOKABLE void droneInfoFilePath();
     Q_INVOKABLE void sendDroneinfoDownloadRequest();
+    // The backup of one vehicle. markBackupVehicle, as the backup is started,
+    // notes who is on the link; fetchBackup, once the vehicle copied its
+    // pieces to its SD card, fetches the firmware, the FRAM and the board
+    // record into the working folder and writes the backup file from them
+    // (apjFileCreated). The vehicle proves it is still the one noted before
+    // each piece and after the last (MySerialPort::proveSameVehicle): pieces
+    // of two drones never make one backup. backupStepStarted names each
+    // step (BackupStep); any refusal ends in backupFailed(words) with the
+    // pieces removed and nothing written. An FTP failure ends the run too
+    // (commandError says why). stopBackup ends it unsaid (the operator's
+    // Cancel).
+    enum BackupStep { BackupFirmware = 0, BackupFram = 1, BackupRecord = 2, BackupWrite = 3 };
+    Q_ENUM(BackupStep)
+    Q_INVOKABLE void markBackupVehicle();
+    Q_INVOKABLE void fetchBackup();
+    Q_INVOKABLE void stopBackup();
+    bool backupRunning() const { return m_backupStep >= 0; }
     // Writes "<drone id>_<ddMMyyyyHHmmss>.apj" from board_info.json,
     // main_firm.bin and tesk_fram.bin of the working folder (atomically);
     // false, writing nothing, without a usable drone id or a piece.
@@ -261,6 +278,8 @@ signals:
     // nothing was sent.
     void framProofEnded(bool proven, QString words);
     void apjFileCreated(QString path);
+    void backupStepStarted(int step);
+    void backupFailed(QString words);
     void uploadSucceeded(QString message);
     void uploadFailed(QString message);
     // The cloud refused the sign-in (or there is none): trying again cannot
@@ -309,6 +328,12 @@ private:
     // Whatever an earlier attempt left is not this one's FRAM.
     void dropFramFile();
     bool refuseFram(const QString &why);
+    // The backup's next step once the vehicle proved it is the one noted.
+    void proveBackupVehicle();
+    void takeBackupStep();
+    // The run ends: its pieces go, nothing of it is written.
+    void endBackupRun();
+    void refuseBackup(const QString &words);
     // The vehicle's link ended: a transfer under way ends in words.
     void linkClosed();
     // The writer held the request for the vehicle's proof and dropped it:
@@ -376,4 +401,11 @@ private:
     quint32 m_framExpectedCrc = 0;
     uint32_t m_framCardSize = 0;
     QString m_framProofDrone;
+    // The backup under way: the vehicle noted at its start, its step (-1
+    // none), whether the step's piece is downloading, and the run's number
+    // (a proof answered for an ended run is dropped).
+    MySerialPort::VehicleMark m_backupMark;
+    int m_backupStep = -1;
+    bool m_backupPieceLoading = false;
+    int m_backupRun = 0;
 };

@@ -119,6 +119,83 @@ QVariantMap FileManager::boardInfoMap(const QJsonObject &info)
     return map;
 }
 
+void FileManager::markBackupVehicle()
+{
+    m_backupMark = MySerialPort::getInstance()->vehicleMark();
+}
+
+void FileManager::fetchBackup()
+{
+    endBackupRun();
+    m_backupStep = BackupFirmware;
+    proveBackupVehicle();
+}
+
+void FileManager::stopBackup()
+{
+    ++m_backupRun;
+    m_backupStep = -1;
+    m_backupPieceLoading = false;
+    requestStopDownload();
+}
+
+void FileManager::endBackupRun()
+{
+    ++m_backupRun;
+    m_backupStep = -1;
+    m_backupPieceLoading = false;
+    // Pieces fetched for a backup that did not end whole (or left by an
+    // earlier one) are no drone's backup.
+    removeDownloadedFiles();
+}
+
+void FileManager::proveBackupVehicle()
+{
+    const int run = m_backupRun;
+    MySerialPort::getInstance()->proveSameVehicle(
+        m_backupMark, LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("cmdNameFirmwareBackup")),
+        [this, run](const QString &why) {
+            if (run != m_backupRun || m_backupStep < 0)
+                return;
+            if (!why.isEmpty())
+                refuseBackup(why);
+            else
+                takeBackupStep();
+        });
+}
+
+void FileManager::refuseBackup(const QString &why)
+{
+    static const char *const kStepKeys[] = {"firmBackupStepFirmware", "firmBackupStepFram", "firmBackupStepRecord",
+                                            "firmBackupStepWrite"};
+    LocalStrings *strings = LocalStrings::getInstance();
+    const QString words = strings->getLocalTextValue(QStringLiteral("firmBackupNotOneVehicle"))
+                              .arg(strings->getLocalTextValue(QLatin1String(kStepKeys[qBound(0, m_backupStep, 3)])),
+                                   why);
+    qWarning().noquote() << words;
+    endBackupRun();
+    emit backupFailed(words);
+}
+
+void FileManager::takeBackupStep()
+{
+    const int step = m_backupStep;
+    emit backupStepStarted(step);
+    if (step == BackupWrite) {
+        m_backupStep = -1;
+        ++m_backupRun;
+        if (!startAPJwrite()) {
+            removeDownloadedFiles();
+            emit backupFailed(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("firmBackupWriteFailed")));
+        }
+        return;
+    }
+    static const char *const kPiecePaths[] = {kFirmwareImagePath, kFramImagePath, kBoardInfoPath};
+    m_backupPieceLoading = true;
+    // A download that did not start said why (reportError), which ended the run.
+    download(QString::fromLatin1(kPiecePaths[step]), workingFolder());
+}
+
 bool FileManager::startAPJwrite()
 {
     const QString droneId = MySerialPort::getInstance()->droneIdProperty();

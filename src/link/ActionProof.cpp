@@ -144,6 +144,12 @@ void ActionProof::hold(const QByteArray &frame, int epoch, const Identity &expec
     m_tick.start();
 }
 
+void ActionProof::holdCheck(int check, int epoch, const Identity &expected)
+{
+    hold(QByteArray(), epoch, expected);
+    m_held.last().check = check;
+}
+
 void ActionProof::holdBehind(const QByteArray &frame, int epoch)
 {
     m_held.append({frame, epoch, now(), false});
@@ -173,11 +179,11 @@ QList<ActionProof::Held> ActionProof::takeProven()
     return out;
 }
 
-QByteArray ActionProof::firstAction() const
+ActionProof::Held ActionProof::firstAction() const
 {
     for (const Held &h : m_held)
         if (h.action)
-            return h.frame;
+            return h;
     return {};
 }
 

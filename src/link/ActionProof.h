@@ -79,6 +79,9 @@ public:
         int epoch = 0;
         qint64 pressedUs = 0; // on the proof's own clock
         bool action = true; // false: a pure question waiting its turn behind one
+        // A check of the vehicle with no frame of its own (holdCheck): its
+        // number, 0 for a frame.
+        int check = 0;
     };
 
     explicit ActionProof(QObject *parent = nullptr);
@@ -96,6 +99,11 @@ public:
     // An action: held until proven (a question set is asked at the end of
     // this turn when none was asked since its press).
     void hold(const QByteArray &frame, int epoch, const Identity &expected);
+    // A check that the vehicle is still the one meant, for a job that sends
+    // no frame of its own at that moment (a backup's next piece is fetched
+    // by pure questions): proven or failed as an action held at this
+    // instant would be, and handed back among the held frames (check).
+    void holdCheck(int check, int epoch, const Identity &expected);
     // A pure question written behind a held action waits its turn.
     void holdBehind(const QByteArray &frame, int epoch);
     bool waiting() const { return !m_held.isEmpty(); }
@@ -103,8 +111,8 @@ public:
     bool holding() const { return !m_held.isEmpty() || !m_streamHeld.isEmpty(); }
     // Everything held, in order, no longer held.
     QList<Held> takeAll();
-    // The words of the first action held (for the wait's words): its frame.
-    QByteArray firstAction() const;
+    // The first action held (for the wait's words): a frame or a check.
+    Held firstAction() const;
 
     enum class StreamStep { Send, Held, Dropped };
     StreamStep stream(const QByteArray &frame, int epoch, const Identity &expected);

@@ -149,9 +149,20 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         dropHeldActions(why == ActionProof::Failure::NoAnswer ? "actionNotSentNoAnswer" : "actionNotSentOther");
     });
     connect(&m_actionProof, &ActionProof::waitingLong, this, [this] {
-        const QByteArray frame = m_actionProof.firstAction();
+        const ActionProof::Held first = m_actionProof.firstAction();
         setProofWaitWords(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof"))
-                              .arg(unsentName(frame)));
+                              .arg(first.check ? m_checks.value(first.check).name : unsentName(first.frame)));
+    });
+    // A check asked in doubt waits for the vehicle's own verdict: the same
+    // one (asked now), or its end.
+    connect(&m_vehicle, &Vehicle::confirmedChanged, this, [this] {
+        if (m_vehicle.confirmed())
+            for (int check : std::exchange(m_checksInDoubt, {}))
+                startCheck(check);
+    });
+    connect(this, &MySerialPort::vehicleLinkClosed, this, [this] {
+        for (int check : std::exchange(m_checksInDoubt, {}))
+            endCheck(check, checkWords("sameVehicleChanged"));
     });
     connect(&m_actionProof, &ActionProof::streamProven, this, &MySerialPort::releaseStream);
     connect(&m_actionProof, &ActionProof::streamDropped, this, &MySerialPort::streamDropped);
@@ -373,6 +384,85 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
     return length;
 }
 
+MySerialPort::VehicleMark MySerialPort::vehicleMark() const
+{
+    VehicleMark mark;
+    mark.epoch = m_vehicle.epoch();
+    mark.who = provingIdentity();
+    return mark;
+}
+
+bool MySerialPort::stillMarked(const VehicleMark &mark) const
+{
+    if (!vehicleOnLink() || mark.epoch != m_vehicle.epoch())
+        return false;
+    // A piece it gave later (its drone id answered) is no change; one it
+    // gave then must still be the same.
+    const ActionProof::Identity now = provingIdentity();
+    for (int p = 0; p < ActionProof::kPieces; ++p)
+        if (!mark.who.piece[p].isEmpty() && mark.who.piece[p] != now.piece[p])
+            return false;
+    return true;
+}
+
+void MySerialPort::proveSameVehicle(const VehicleMark &mark, const QString &name,
+                                    std::function<void(const QString &)> done)
+{
+    const int check = ++m_lastCheck;
+    m_checks.insert(check, {mark, name, std::move(done)});
+    startCheck(check);
+}
+
+void MySerialPort::startCheck(int check)
+{
+    const auto it = m_checks.constFind(check);
+    if (it == m_checks.constEnd())
+        return;
+    if (!stillMarked(it->mark)) {
+        endCheck(check, checkWords("sameVehicleChanged"));
+        return;
+    }
+    // Where a vehicle cannot say who it is, nothing tells it from the next.
+    if (!it->mark.who.any()) {
+        endCheck(check, checkWords("sameVehicleUnknown"));
+        return;
+    }
+    if (!m_vehicle.confirmed()) {
+        m_checksInDoubt.append(check);
+        return;
+    }
+    // Suites that count frames switch the questions off: the epoch alone.
+    if (!m_provesBeforeActing) {
+        endCheck(check, QString());
+        return;
+    }
+    m_actionProof.holdCheck(check, m_vehicle.epoch(), provingIdentity());
+}
+
+void MySerialPort::endCheck(int check, const QString &words)
+{
+    m_checksInDoubt.removeAll(check);
+    const Check ended = m_checks.take(check);
+    if (!ended.done)
+        return;
+    QMetaObject::invokeMethod(
+        this, [done = ended.done, words] { done(words); }, Qt::QueuedConnection);
+}
+
+QString MySerialPort::checkWords(const char *key)
+{
+    const char *own = key;
+    if (qstrcmp(key, "actionNotSentOther") == 0)
+        own = "sameVehicleOther";
+    else if (qstrcmp(key, "actionNotSentNoAnswer") == 0)
+        own = "sameVehicleNoAnswer";
+    else if (qstrcmp(key, "actionNotSentEnded") == 0)
+        own = "sameVehicleEnded";
+    else if (qstrcmp(key, "actionNotSentMoved") == 0)
+        own = "sameVehicleMoved";
+    return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(own));
+}
+
 void MySerialPort::releaseProven()
 {
     const int epoch = m_vehicle.epoch();
@@ -381,6 +471,12 @@ void MySerialPort::releaseProven()
         setProofWaitWords(QString());
     m_releasingProven = true;
     for (const ActionProof::Held &h : held) {
+        if (h.check) {
+            const auto it = m_checks.constFind(h.check);
+            const bool same = it != m_checks.constEnd() && h.epoch == epoch && stillMarked(it->mark);
+            endCheck(h.check, same ? QString() : checkWords("sameVehicleChanged"));
+            continue;
+        }
         QByteArray frame = h.frame;
         if (h.epoch == epoch)
             writeFrame(frame.data(), frame.size());
@@ -429,8 +525,12 @@ void MySerialPort::setStreamWords(const QString &words)
 void MySerialPort::dropHeldActions(const char *key)
 {
     setProofWaitWords(QString());
-    for (const ActionProof::Held &h : m_actionProof.takeAll())
-        dropUnsent(h.frame, key);
+    for (const ActionProof::Held &h : m_actionProof.takeAll()) {
+        if (h.check)
+            endCheck(h.check, checkWords(key));
+        else
+            dropUnsent(h.frame, key);
+    }
     if (!m_actionProof.takeStream().isEmpty())
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
                                                              : ActionProof::Failure::NoAnswer);
@@ -1472,8 +1572,12 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
             CommandSender::instance()->markUnsent(wire, unsentWords(h.frame, key), unsentName(h.frame));
     }
     replaceVehicle(words);
-    for (const ActionProof::Held &h : held)
-        dropUnsent(h.frame, key);
+    for (const ActionProof::Held &h : held) {
+        if (h.check)
+            endCheck(h.check, checkWords(key));
+        else
+            dropUnsent(h.frame, key);
+    }
     if (streamHeld)
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
                                                              : ActionProof::Failure::NoAnswer);

@@ -17,6 +17,7 @@
 #include <skyhold/mavlink.h>
 
 #include <array>
+#include <functional>
 
 #include "ActionProof.h"
 #include "EffectWatch.h"
@@ -354,6 +355,25 @@ public:
     // proof of who it is (on: the station). Suites that check other frames byte for byte and
     // count them switch it off; the identity walk checks it.
     void setProvesBeforeActing(bool on) { m_provesBeforeActing = on; }
+    // Who is on the link now, for a job that must be one vehicle's from its
+    // start to its end though it sends no action of its own on the way (a
+    // backup's pieces are fetched by pure questions): the vehicle's epoch and
+    // the pieces of identity it gave.
+    struct VehicleMark
+    {
+        int epoch = -1;
+        ActionProof::Identity who;
+    };
+    VehicleMark vehicleMark() const;
+    // The vehicle proves it is still the one `mark` names, as an action held
+    // at this instant would be proven (ActionProof: an answer to a question
+    // asked from now on, within its bound, naming it, no other identity in
+    // the window, asked again when lost). A vehicle in doubt is first judged
+    // by its own verdict. `done` is called once, later: with no words when
+    // proven, otherwise with why not (another vehicle, no answer, the link
+    // ended, a vehicle that never said who it is). `name` is what waits, for
+    // the words of a long wait.
+    void proveSameVehicle(const VehicleMark &mark, const QString &name, std::function<void(const QString &)> done);
     // A SET_MODE of this custom mode left the station (the command sender's
     // one path for it tells).
     void noteModeRequested(uint32_t customMode);
@@ -519,6 +539,15 @@ private:
     static QString unsentWords(const QByteArray &frame, const char *key);
     // Who the frames written now are for.
     ActionProof::Identity provingIdentity() const;
+    // A check of proveSameVehicle: asked now, or kept for the end of a doubt.
+    void startCheck(int check);
+    // It ends: no words when proven; the callback runs in a later turn, so
+    // that what it starts is never written from inside the writer.
+    void endCheck(int check, const QString &words);
+    // The words of a check that ended for the reason of `key` (the keys of
+    // the actions' ends).
+    static QString checkWords(const char *key);
+    bool stillMarked(const VehicleMark &mark) const;
     // Stream frames proven after they waited go out; dropped ones are said.
     void releaseStream();
     void streamDropped(ActionProof::Failure why);
@@ -682,6 +711,16 @@ private:
     QString m_vehicleEndWords;
     // Frames written while the vehicle was in doubt (unnumbered, unmasked).
     QList<QByteArray> m_heldForIdentity;
+    struct Check
+    {
+        VehicleMark mark;
+        QString name;
+        std::function<void(const QString &)> done;
+    };
+    QHash<int, Check> m_checks;
+    int m_lastCheck = 0;
+    // Checks asked while the vehicle was in doubt: started at its verdict.
+    QList<int> m_checksInDoubt;
     // The vehicle whose telemetry stopped, until the next one says who it is.
     VehicleReturn m_return;
     // The station's own stalls, taken off the vehicle's silences.

@@ -280,6 +280,63 @@ private slots:
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).size(), overridesAtSwap);
         m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
     }
+
+    // A job that sends no action of its own at a step (a backup's pieces
+    // are fetched by pure questions) has the vehicle prove at that step
+    // that it is still the one noted at the job's start: the same one, one
+    // answer lost, is proven; another copter with its own uid and drone id
+    // taking the link at that question, or a mark of a vehicle gone, is
+    // refused in words.
+    void sameVehicleCheck_data()
+    {
+        QTest::addColumn<int>("transport");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("key");
+        const QList<QPair<const char *, int>> links {{"tcp", Tcp}, {"udp", Udp}, {"pty 57600", Pty}};
+        for (const auto &l : links) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, same").arg(QLatin1String(l.first))))
+                << l.second << "lost answer" << QString();
+            QTest::newRow(qPrintable(QStringLiteral("%1, another").arg(QLatin1String(l.first))))
+                << l.second << "swap" << "sameVehicleOther";
+        }
+        QTest::newRow("tcp, mark of an ended vehicle") << int(Tcp) << "ended" << "sameVehicleChanged";
+    }
+    void sameVehicleCheck()
+    {
+        QFETCH(int, transport);
+        QFETCH(QString, fault);
+        QFETCH(QString, key);
+        QVERIFY(open(transport, "SIM0001"));
+        MySerialPort::VehicleMark mark = link()->vehicleMark();
+        QVERIFY(mark.who.any());
+        if (fault == QLatin1String("lost answer"))
+            m_sim->dropNext(MAVLINK_MSG_ID_AUTOPILOT_VERSION, 1);
+        if (fault == QLatin1String("ended"))
+            --mark.epoch;
+        if (fault == QLatin1String("swap")) {
+            const uint64_t other = m_sim->uid() + 1000;
+            m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [this, other](const mavlink_message_t &msg) {
+                if (int(mavlink_msg_command_long_get_param1(&msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION) {
+                    m_sim->setUid(other);
+                    m_commander->setDroneId("SIM0002");
+                }
+                return false;
+            });
+        }
+        const int before = versionQuestionsReceived();
+        bool ended = false;
+        QString said;
+        link()->proveSameVehicle(mark, QStringLiteral("backup"), [&](const QString &words) {
+            ended = true;
+            said = words;
+        });
+        QVERIFY(!ended); // never from inside the call
+        QTRY_VERIFY_WITH_TIMEOUT(ended, kWait);
+        QCOMPARE(said, key.isEmpty() ? QString() : words(qPrintable(key)));
+        if (fault == QLatin1String("lost answer"))
+            QVERIFY(versionQuestionsReceived() - before >= 2);
+        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
+    }
 };
 
 QTEST_MAIN(TestActionProof)

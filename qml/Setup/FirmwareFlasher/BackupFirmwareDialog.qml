@@ -13,8 +13,11 @@ import "../.."
 
 // The firmware backup: the vehicle copies its firmware and FRAM to its SD
 // card, the station fetches both and the board information, writes the
-// backup firmware file and uploads it to the maker's cloud. Each download
-// starts when the previous file is written; a failure anywhere says why.
+// backup firmware file and uploads it to the maker's cloud. The pieces are
+// the one vehicle's the backup was started on: it proves who it is before
+// each and after the last (FileManager.fetchBackup), and any other answer
+// ends the backup in words with nothing written or uploaded. A failure
+// anywhere says why.
 // The vehicle's part ends as the outcome line's does (finished, refused, no
 // progress within the command path's bound, link closed), and the action
 // log keeps each end beside the start.
@@ -54,13 +57,14 @@ Dialog {
         step = 1
         statusText = text("firmBackupInProgress")
         GCSLogs.logAction("Firmware backup started")
+        FileManager.markBackupVehicle()
         AdvanceSetting.sendFirmwareBackupRq()
     }
 
     function cancel() {
         if (busy) {
             AdvanceSetting.cancelFirmwareBackupRq()
-            FileManager.requestStopDownload()
+            FileManager.stopBackup()
             GCSLogs.logAction("Firmware backup cancelled")
         }
         step = 0
@@ -143,7 +147,7 @@ Dialog {
             if (outcome === CommandSender.Accepted) {
                 backupDialog.step = 2
                 backupDialog.statusText = backupDialog.text("firmBackupDownloading")
-                FileManager.firmwareFilePath()
+                FileManager.fetchBackup()
             } else if (outcome === CommandSender.Refused) {
                 backupDialog.fail(backupDialog.text("backUpFailed"))
             } else if (outcome === CommandSender.Unanswered && MySerialPort.progress > 0) {
@@ -157,18 +161,14 @@ Dialog {
 
     Connections {
         target: FileManager
-        // The next piece once the last one is written.
-        function onBootlogDownloadComplete() {
-            if (backupDialog.step === 2) {
-                backupDialog.step = 3
-                FileManager.framFilePath()
-            } else if (backupDialog.step === 3) {
-                backupDialog.step = 4
-                FileManager.droneInfoFilePath()
-            } else if (backupDialog.step === 4) {
-                if (!FileManager.startAPJwrite())
-                    backupDialog.fail(backupDialog.text("firmBackupWriteFailed"))
-            }
+        // Firmware, FRAM, then the board record and the file written from them.
+        function onBackupStepStarted(piece) {
+            if (backupDialog.step >= 2 && backupDialog.step <= 4)
+                backupDialog.step = 2 + Math.min(piece, FileManager.BackupRecord)
+        }
+        function onBackupFailed(words) {
+            if (backupDialog.step >= 2 && backupDialog.step <= 4)
+                backupDialog.fail(words)
         }
         function onCommandError(error) {
             if (backupDialog.step >= 2 && backupDialog.step <= 4)

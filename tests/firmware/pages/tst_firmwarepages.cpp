@@ -20,6 +20,7 @@
 #include <QtQuickTest>
 
 #include <memory>
+#include <utility>
 
 #include <zlib.h>
 
@@ -223,6 +224,47 @@ public:
     {
         return QFile::exists(QStringLiteral("main_firm.bin")) || QFile::exists(QStringLiteral("tesk_fram.bin"))
             || QFile::exists(QStringLiteral("board_info.json"));
+    }
+    // Another drone takes the link with no gap at one step of the backup:
+    // its own uid and drone id, its own pieces on the SD card, the same
+    // boot time. "firmware": as the vehicle says its copy is done, before
+    // the firmware is fetched; "fram": as the firmware is written, before
+    // the FRAM; "record": as the FRAM is written, before the board record.
+    // "" takes the hook away.
+    Q_INVOKABLE void swapVehicleAt(const QString &step, const QString &droneId)
+    {
+        for (const QMetaObject::Connection &c : std::exchange(m_swapHooks, {}))
+            disconnect(c);
+        m_swapped = false;
+        if (!m_vehicle || step.isEmpty())
+            return;
+        const auto swap = [this, droneId] {
+            if (m_swapped)
+                return;
+            m_swapped = true;
+            m_vehicle->setUid(m_vehicle->uid() + 1000);
+            m_commander->setDroneId(droneId.toUtf8());
+            m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/main_firm.bin"), fixtures::pattern(41000, 8));
+            m_vehicle->ftp()->putFile(QStringLiteral("TESK/FIRM_BKP/tesk_fram.bin"), fixtures::pattern(9100, 9));
+            m_vehicle->ftp()->putFile(QStringLiteral("board_info.json"), "{\"board_id\": 10, \"flash_total\": 2048}");
+        };
+        if (step == QLatin1String("firmware"))
+            m_swapHooks << connect(MySerialPort::getInstance(), &MySerialPort::backupComplete, this, swap);
+        const QString after = step == QLatin1String("fram") ? QStringLiteral("main_firm.bin")
+                              : step == QLatin1String("record") ? QStringLiteral("tesk_fram.bin")
+                                                                 : QString();
+        if (!after.isEmpty())
+            m_swapHooks << connect(FileManager::instance(), &FileManager::bootlogDownloadComplete, this,
+                                   [after, swap] {
+                                       if (FileManager::instance()->lastDownloadPath().endsWith(after))
+                                           swap();
+                                   });
+    }
+    Q_INVOKABLE bool vehicleSwapped() const { return m_swapped; }
+    // Backup files in the working folder.
+    Q_INVOKABLE int backupFileCount() const
+    {
+        return QDir::current().entryList({QStringLiteral("*.apj")}, QDir::Files).size();
     }
     // The operator signed in as the login page does it (its token kept by
     // the sign-in, which the backup upload presents).
@@ -768,6 +810,8 @@ private:
     QString m_backupFile;
     QList<SimCloud::Request> m_backups;
     bool m_backupRefused = false;
+    QList<QMetaObject::Connection> m_swapHooks;
+    bool m_swapped = false;
     int m_fileStatus = 0;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;

@@ -405,6 +405,59 @@ TestCase {
         verify(loggedActions().indexOf("Firmware backup started") >= 0)
     }
 
+    // Another drone takes the link with no gap at one step of the backup
+    // (its own uid, drone id and pieces): the backup ends before the next
+    // step in words that name it, nothing is written or uploaded, no piece
+    // stays, and no backup is in hand for a FRAM step to take.
+    function test_backupIsOneVehicles_data() {
+        return [
+            { tag: "before the firmware", at: "firmware", step: "firmBackupStepFirmware" },
+            { tag: "firmware, then FRAM", at: "fram", step: "firmBackupStepFram" },
+            { tag: "FRAM, then board record", at: "record", step: "firmBackupStepRecord" },
+        ]
+    }
+    function test_backupIsOneVehicles(data) {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupRefused(false)
+        verify(firmwareRig.signInOperator())
+        useFreshDrone()
+        firmwareRig.dropBackupInHand()
+        var files = firmwareRig.backupFileCount()
+        var attempts = firmwareRig.backupAttemptCount()
+        firmwareRig.swapVehicleAt(data.at, "OX-DEMO-0002")
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 20000)
+        verify(firmwareRig.vehicleSwapped())
+        var refusal = LocalStrings.getLocalTextValue("firmBackupNotOneVehicle")
+        var said = refusal.substring(0, refusal.indexOf("%2")).replace("%1", LocalStrings.getLocalTextValue(data.step))
+        var text = findChild(box, "messageDescriptionText").text
+        verify(text.indexOf(said) === 0, text)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, text)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        verify(loggedActions().indexOf("Firmware backup failed: " + text) >= 0, loggedActions().join(" | "))
+        // Nothing of the mixed pieces is kept, uploaded or offered.
+        compare(firmwareRig.backupFileCount(), files)
+        verify(!firmwareRig.backupPiecesPresent())
+        compare(firmwareRig.backupUploadCount(), 0)
+        compare(firmwareRig.backupAttemptCount(), attempts)
+        compare(FileManager.getBackupFirmwareFilePath(), "")
+        compare(FileManager.handFramQuestion(), "")
+        verify(!FileManager.writeFramOnVehicle())
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        compare(firmwareRig.backupUploadCount(), 0)
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.swapVehicleAt("", "")
+        firmwareRig.disconnectVehicle()
+    }
+
     // "Download Bootlog": BOOTLOGS.txt from the vehicle into ~/Downloads
     // (made when missing), the page's message and the signature question.
     function test_bootlogIntoDownloads() {
