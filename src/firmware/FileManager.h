@@ -171,7 +171,6 @@ public:
     Q_INVOKABLE void markBackupVehicle();
     Q_INVOKABLE void fetchBackup();
     Q_INVOKABLE void stopBackup();
-    bool backupRunning() const { return m_backupStep >= 0; }
     // Writes "<drone id>_<ddMMyyyyHHmmss>.apj" from board_info.json,
     // main_firm.bin and tesk_fram.bin of the working folder (atomically);
     // false, writing nothing, without a usable drone id or a piece.
