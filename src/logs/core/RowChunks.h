@@ -17,6 +17,8 @@ public:
     explicit RowChunks(int rowBytes = 0);
     RowChunks(const RowChunks &) = delete;
     RowChunks &operator=(const RowChunks &) = delete;
+    // Takes the other's rows, which is left empty.
+    RowChunks(RowChunks &&other) noexcept;
     ~RowChunks();
 
     int rowBytes() const { return m_rowBytes; }
@@ -62,13 +64,15 @@ private:
         uchar *data;
         quint64 firstRow;
         quint64 rows;
-        bool aligned;
-        size_t bytes; // of an aligned chunk
+        bool mapped;
+        size_t bytes; // of a mapped chunk
     };
 
     void addChunk();
-    static uchar *allocateSteady(size_t bytes);
-    static void freeSteady(uchar *data, size_t bytes);
+    // Pages from the kernel; with hugePages, aligned to 2 MiB and offered as
+    // huge pages.
+    static uchar *allocateMapped(size_t bytes, bool hugePages);
+    static void freeMapped(uchar *data, size_t bytes);
 
     int m_rowBytes = 0;
     quint64 m_rowCount = 0;
