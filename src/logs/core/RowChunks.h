@@ -11,6 +11,8 @@
 // then stay at 2 MiB. Those are aligned to 2 MiB and offered to the kernel as
 // transparent huge pages, one page fault where there would be 512; on a
 // virtual machine a fault can cost more than parsing the bytes behind it.
+// Every chunk from 64 KiB on is the kernel's, so that releasing the rows
+// gives their memory back to the system.
 class RowChunks
 {
 public:
