@@ -7,8 +7,8 @@
 #include "LogParserThread.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
