@@ -5,7 +5,8 @@
 // the link would not have been read. Then the operator scrolls the table to
 // its end a few times (longest_scroll_ms), and closes the window: the
 // process's resident memory before the open, with the log loaded and after
-// the close (rss_*_MB) says what the log kept. Logs
+// the close (rss_*_MB, and anon_*_MB of it the process's own data) says
+// what the log kept; close_ms is how long the close held the GUI thread. Logs
 // of 100 MB, 600 MB and 1 GB (or the sizes given in MB on the command line)
 // are synthesised into a temporary folder and removed afterwards.
 //
@@ -15,7 +16,9 @@
 // station socket's receive queue every millisecond: bytes that wait there are
 // what the link has not read yet. Each size then also gives the most bytes
 // that waited and the longest gap between two reads of the link, during a
-// quiet 3 s before the open (idle_*) and during the open (open_*).
+// quiet 3 s before the open (idle_*) and during the open (open_*), and the
+// longest stretch in which bytes waited there unread (*_unread_ms): the time
+// the link was not read, whatever the vehicle's own pace.
 //
 //   bench_logstall [--vehicle] [MB ...]
 
@@ -39,6 +42,7 @@
 
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cstdio>
@@ -96,6 +100,7 @@ public:
 struct LinkWatch
 {
     int maxQueuedBytes = 0;
+    qint64 longestUnreadMs = 0;
     qint64 longestReadGapMs = 0;
     int reads = 0;
 };
@@ -157,10 +162,23 @@ public:
         });
         const int fd = int(m_socket->socketDescriptor());
         m_sampler = std::thread([this, fd] {
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point waitingSince;
+            bool waiting = false;
             while (!m_stop.load()) {
                 int queued = 0;
                 if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > m_maxQueued.load())
                     m_maxQueued.store(queued);
+                const Clock::time_point now = Clock::now();
+                if (queued > 0 && !waiting)
+                    waitingSince = now;
+                waiting = queued > 0;
+                if (waiting) {
+                    const qint64 ms =
+                        std::chrono::duration_cast<std::chrono::milliseconds>(now - waitingSince).count();
+                    if (ms > m_longestUnread.load())
+                        m_longestUnread.store(ms);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -172,12 +190,14 @@ public:
         m_watch = LinkWatch();
         m_lastRead = m_clock.elapsed();
         m_maxQueued.store(0);
+        m_longestUnread.store(0);
         m_watching = true;
     }
     LinkWatch endWatch()
     {
         m_watching = false;
         m_watch.maxQueuedBytes = m_maxQueued.load();
+        m_watch.longestUnreadMs = m_longestUnread.load();
         return m_watch;
     }
 
@@ -199,6 +219,7 @@ private:
     std::thread m_sampler;
     std::atomic<bool> m_stop {false};
     std::atomic<int> m_maxQueued {0};
+    std::atomic<qint64> m_longestUnread {0};
 };
 
 // Runs the event loop for ms milliseconds.
@@ -219,6 +240,11 @@ struct Stall
     int tableRows = 0;
     qint64 longestScrollMs = 0;
     double rssBeforeMb = 0, rssLoadedMb = 0, rssClosedMb = 0;
+    // Of which anonymous memory (the heap and mappings of the process's own
+    // data): the rest are pages of the program, its libraries and fonts,
+    // which the window's first use brings in once for the process.
+    double anonBeforeMb = 0, anonClosedMb = 0;
+    qint64 closeMs = 0; // the window's destruction on the GUI thread
     LinkWatch idle, open;
 };
 
@@ -230,6 +256,19 @@ double residentMb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? double(fields.at(1).toLongLong()) * double(getpagesize()) / 1e6 : 0;
+}
+
+// The process's resident anonymous memory in MB.
+double residentAnonMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return double(line.mid(8).trimmed().split(' ').first().toLongLong()) / 1000.0;
+    }
+    return 0;
 }
 
 Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
@@ -259,6 +298,7 @@ Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
         }
     });
     s.rssBeforeMb = residentMb();
+    s.anonBeforeMb = residentAnonMb();
     std::unique_ptr<LogAnalysis> window(new LogAnalysis());
     window->resize(1366, 768);
     window->show();
@@ -315,9 +355,16 @@ Stall openAndWatch(const QString &path, ConnectedVehicle *vehicle)
     s.loadSeconds = double(loadedAt - started) / 1000.0;
     tick.stop();
     s.rssLoadedMb = residentMb();
+    QElapsedTimer closing;
+    closing.start();
     window.reset();
-    runFor(500); // what the window handed to deleteLater goes too
+    s.closeMs = closing.elapsed();
+    // What the window handed to deleteLater goes too, and so do the rows
+    // handed to a worker.
+    runFor(500);
+    QThreadPool::globalInstance()->waitForDone(60000);
     s.rssClosedMb = residentMb();
+    s.anonClosedMb = residentAnonMb();
     return s;
 }
 
@@ -369,11 +416,12 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    std::printf("%8s %10s %10s %14s %22s %12s %18s %14s %14s %14s", "MB", "parse_s", "load_s", "longest_ms",
-                "longest_after_parse_ms", "table_rows", "longest_scroll_ms", "rss_before_MB", "rss_loaded_MB",
-                "rss_closed_MB");
+    std::printf("%8s %10s %10s %14s %22s %12s %18s %14s %14s %14s %15s %15s %9s", "MB", "parse_s", "load_s",
+                "longest_ms", "longest_after_parse_ms", "table_rows", "longest_scroll_ms", "rss_before_MB",
+                "rss_loaded_MB", "rss_closed_MB", "anon_before_MB", "anon_closed_MB", "close_ms");
     if (withVehicle)
-        std::printf(" %14s %17s %14s %17s", "idle_queue_B", "idle_read_gap_ms", "open_queue_B", "open_read_gap_ms");
+        std::printf(" %14s %15s %17s %14s %15s %17s", "idle_queue_B", "idle_unread_ms", "idle_read_gap_ms",
+                    "open_queue_B", "open_unread_ms", "open_read_gap_ms");
     std::printf("\n");
     for (const qint64 mb : sizes) {
         QTemporaryDir dir;
@@ -383,13 +431,16 @@ int main(int argc, char **argv)
         }
         const benchsupport::SyntheticLog log = benchsupport::synthesiseLog(dir.path(), mb * 1000 * 1000);
         const Stall s = openAndWatch(log.path, vehicle.get());
-        std::printf("%8lld %10.2f %10.2f %14lld %22lld %12d %18lld %14.0f %14.0f %14.0f",
+        std::printf("%8lld %10.2f %10.2f %14lld %22lld %12d %18lld %14.0f %14.0f %14.0f %15.0f %15.0f %9lld",
                     static_cast<long long>(log.bytes / 1000000), s.parseSeconds, s.loadSeconds,
                     static_cast<long long>(s.longestMs), static_cast<long long>(s.longestAfterParseMs), s.tableRows,
-                    static_cast<long long>(s.longestScrollMs), s.rssBeforeMb, s.rssLoadedMb, s.rssClosedMb);
+                    static_cast<long long>(s.longestScrollMs), s.rssBeforeMb, s.rssLoadedMb, s.rssClosedMb,
+                    s.anonBeforeMb, s.anonClosedMb, static_cast<long long>(s.closeMs));
         if (withVehicle)
-            std::printf(" %14d %17lld %14d %17lld", s.idle.maxQueuedBytes,
+            std::printf(" %14d %15lld %17lld %14d %15lld %17lld", s.idle.maxQueuedBytes,
+                        static_cast<long long>(s.idle.longestUnreadMs),
                         static_cast<long long>(s.idle.longestReadGapMs), s.open.maxQueuedBytes,
+                        static_cast<long long>(s.open.longestUnreadMs),
                         static_cast<long long>(s.open.longestReadGapMs));
         std::printf("\n");
         std::fflush(stdout);

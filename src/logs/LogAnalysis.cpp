@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -424,19 +425,27 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     fillFilterList();
 
     // The rest in turns of the event loop of their own, each short, so that
-    // the link's socket is read between them (a timer each: calls posted now
-    // would all run in one pass). The tree's new width lays the window out
-    // again, and the plot is drawn at its new size, before the markers make
-    // it dearer to draw; the view's range and the table follow the markers.
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown = store] {
-        if (store != shown)
-            return;
-        showMarkers();
-        QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown] {
-            if (store == shown)
-                showLoadedView();
-        });
+    // the link's socket is read between them. The table's pane opens first,
+    // while the plot it narrows is still cheap to draw (a resize draws the
+    // plot at once); then the markers, a slice a turn; then the view's
+    // range with the one costly draw of the plot; then the table's rows.
+    inNextTurn([this] { openTablePane(); });
+}
+
+void LogAnalysis::inNextTurn(const std::function<void()> &stage)
+{
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown = store, stage] {
+        if (store == shown)
+            stage();
     });
+}
+
+void LogAnalysis::openTablePane()
+{
+    // Opens the pane only: the table takes its rows once the plot is drawn.
+    ui.msgDisplayCheckBox->setChecked(true);
+    hideTableView(true);
+    inNextTurn([this] { showMarkers(); });
 }
 
 void LogAnalysis::showMarkers()
@@ -447,7 +456,20 @@ void LogAnalysis::showMarkers()
     for (const QString &type : {ModeMessage::typeLabel, ErrorMessage::typeLabel,
                                 EventMessage::typeLabel, MsgMessage::typeLabel})
         store->collectMessageRecords(type, messageRecords);
-    plotMessageMarkers();
+    showMarkersFrom(messageRecords.constBegin(), ++markerPass);
+}
+
+void LogAnalysis::showMarkersFrom(MarkerCursor from, int pass)
+{
+    // A log of thousands of messages takes longer to mark than the link may
+    // wait: a slice a turn, short enough on a loaded machine too.
+    constexpr qint64 kSliceMs = 5;
+    // The operator switched the axis meanwhile: that pass drew every marker.
+    const MarkerCursor next = pass == markerPass ? plotMarkersFrom(from, kSliceMs) : messageRecords.constEnd();
+    if (next == messageRecords.constEnd())
+        inNextTurn([this] { showLoadedView(); });
+    else
+        inNextTurn([this, next, pass] { showMarkersFrom(next, pass); });
 }
 
 void LogAnalysis::showLoadedView()
@@ -467,8 +489,6 @@ void LogAnalysis::showLoadedView()
     if (ui.showValuesCheckBox->isChecked())
         connect(plot, &QCustomPlot::mouseMove, this, &LogAnalysis::plotMouseMove, Qt::UniqueConnection);
 
-    ui.msgDisplayCheckBox->setChecked(true);
-
     if (ui.modeDisplayCheckBox->isChecked())
         plot->layer(ModeMessage::typeLabel)->setVisible(true);
     if (ui.evDisplayCheckBox->isChecked())
@@ -479,17 +499,16 @@ void LogAnalysis::showLoadedView()
 
     plot->rescaleAxes();
     plot->replot(QCustomPlot::rpQueuedReplot);
-    // Every part of the window in sight: the table pane open beside the plot.
-    // It takes its rows in a turn of the event loop of its own, so that the
-    // link's socket is read between the plot's work and the table's: a timer,
-    // as a call posted now would run in the same pass as the plot's paint.
-    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, shown = store] {
-        if (store != shown)
-            return;
-        if (ui.msgDisplayCheckBox->isChecked())
-            hideTableView(true);
-        loaded = true;
-    });
+    // The table takes its rows after the plot's draw (the replot posted now
+    // runs before the timer's turn).
+    inNextTurn([this] { showTableRows(); });
+}
+
+void LogAnalysis::showTableRows()
+{
+    if (ui.msgDisplayCheckBox->isChecked())
+        hideTableView(true);
+    loaded = true;
 }
 
 // --- clock time -------------------------------------------------------------------
@@ -1133,17 +1152,28 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
 
 void LogAnalysis::plotMessageMarkers()
 {
-    for (auto it = messageRecords.constBegin(); it != messageRecords.constEnd(); ++it) {
+    ++markerPass;
+    plotMarkersFrom(messageRecords.constBegin(), -1);
+}
+
+LogAnalysis::MarkerCursor LogAnalysis::plotMarkersFrom(MarkerCursor from, qint64 budgetMs)
+{
+    QElapsedTimer spent;
+    spent.start();
+    MarkerCursor it = from;
+    for (; it != messageRecords.constEnd(); ++it) {
+        if (budgetMs >= 0 && spent.elapsed() >= budgetMs)
+            return it;
         const QSharedPointer<MessageBase> &record = it.value();
         const double x = timeMode ? double(clockOffset) + record->timeSeconds() : double(record->rowIndex());
         // Each boot's modes by its own firmware (a file may hold a copter's
         // log and then a plane's).
         const qint32 partType = store ? store->partVehicleType(int(record->rowIndex())) : 0;
         const QString text = MessageFormatter::format(partType != 0 ? partType : vehicleType, record);
-        qDebug() << record->recordType() << " change at index" << x << "to" << text;
         plotTextArrow(x, text, record->recordType(), record->markerColor());
     }
     drawBootSeparators();
+    return it;
 }
 
 void LogAnalysis::drawBootSeparators()
@@ -1179,7 +1209,6 @@ void LogAnalysis::drawBootSeparators()
 
 void LogAnalysis::plotTextArrow(double x, QString text, QString layer, QColor colour)
 {
-    qDebug() << "plotTextArrow:" << x << " to " << layer << " layer.";
     // A marker of several lines reaches up into the rows above it: the next
     // one starts above its last line.
     const int step = std::max(1, markerLines);

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class LogAnalysisCursor;
 class LogParserThread;
 class QLabel;
@@ -175,10 +177,22 @@ private:
     void setupPlot();
     void alignTimeToGps();
     void setupTimeAxis();
+    typedef QMap<quint64, QSharedPointer<MessageBase>>::const_iterator MarkerCursor;
     void plotMessageMarkers();
+    // Plots the markers from `from` on until `budgetMs` have passed
+    // (negative: every one); returns where it stopped. The boot lines follow
+    // the last marker.
+    MarkerCursor plotMarkersFrom(MarkerCursor from, qint64 budgetMs);
     // The stages of a load after the parse, each in a turn of its own.
+    void openTablePane();
     void showMarkers();
+    void showMarkersFrom(MarkerCursor from, int pass);
     void showLoadedView();
+    void showTableRows();
+    // Runs `stage` in a turn of the event loop of its own, unless another
+    // log has replaced this one by then (a timer: calls posted now would all
+    // run in one pass, with no read of the link between them).
+    void inNextTurn(const std::function<void()> &stage);
     void drawBootSeparators();
     void plotTextArrow(double x, QString text, QString layer, QColor colour);
     // Marker labels whose text would run past the plot's right edge are set
@@ -239,6 +253,9 @@ private:
     qint64 xMin = 0;
     qint64 xMax = 0;
     int markerRow = 0;
+    // Counts the passes that plot every marker afresh; a load's pass in
+    // turns stops when another starts.
+    int markerPass = 0;
     int markerLines = 1; // lines of the marker placed last
     QVector<QPointer<QCPItemText>> markerLabels;
     // Beside each label: its arrow, and the height it climbed to.

@@ -269,6 +269,8 @@ private slots:
     void formatRegisteredAgainKeepsEarlierRows();
     void timeOrderAcrossTypes();
     void cancelledLoadStopsAndGivesMemoryBack();
+    void rowChunksKeepEveryRowAndMoveWhole_data();
+    void rowChunksKeepEveryRowAndMoveWhole();
 };
 
 void TestLogStore::realLogsMatchRowStoreFixtures_data()
@@ -552,6 +554,56 @@ void TestLogStore::cancelledLoadStopsAndGivesMemoryBack()
     QCOMPARE(store->rowCount(), 0);
     QCOMPARE(store->heldBytes(), qint64(0));
     QCOMPARE(store->typeRowCount("CAN"), 0);
+}
+
+void TestLogStore::rowChunksKeepEveryRowAndMoveWhole_data()
+{
+    QTest::addColumn<int>("rowBytes");
+    // Rows of these widths fill the small chunks from the allocator, the
+    // mapped ones and then the 2 MiB ones: some 3.5 MB of rows each.
+    for (int bytes : {1, 12, 89})
+        QTest::newRow(qPrintable(QStringLiteral("%1 bytes a row").arg(bytes))) << bytes;
+}
+
+void TestLogStore::rowChunksKeepEveryRowAndMoveWhole()
+{
+    QFETCH(int, rowBytes);
+    const quint64 rows = quint64(3500000 / rowBytes);
+    const auto byteOf = [](quint64 row, int k) { return uchar((row * 131 + quint64(k)) & 0xFF); };
+    RowChunks chunks(rowBytes);
+    for (quint64 r = 0; r < rows; ++r) {
+        uchar *row = chunks.appendRow();
+        for (int k = 0; k < rowBytes; ++k)
+            row[k] = byteOf(r, k);
+    }
+    // A row taken back is given again.
+    chunks.dropLastRow();
+    uchar *last = chunks.appendRow();
+    for (int k = 0; k < rowBytes; ++k)
+        last[k] = byteOf(rows - 1, k);
+    QCOMPARE(chunks.rowCount(), rows);
+    const size_t held = chunks.heldBytes();
+    QVERIFY(held >= rows * quint64(rowBytes));
+
+    RowChunks moved(std::move(chunks));
+    QCOMPARE(chunks.rowCount(), quint64(0));
+    QCOMPARE(chunks.heldBytes(), size_t(0));
+    QCOMPARE(moved.rowCount(), rows);
+    QCOMPARE(moved.heldBytes(), held);
+    for (quint64 r = 0; r < rows; ++r) {
+        const uchar *row = moved.row(r);
+        for (int k = 0; k < rowBytes; ++k) {
+            if (row[k] != byteOf(r, k))
+                QFAIL(qPrintable(QStringLiteral("row %1, byte %2").arg(r).arg(k)));
+        }
+    }
+    // The moved-from chunks start again from nothing.
+    chunks.appendRow()[0] = 7;
+    QCOMPARE(chunks.rowCount(), quint64(1));
+    QCOMPARE(chunks.row(0)[0], uchar(7));
+    moved.release();
+    QCOMPARE(moved.heldBytes(), size_t(0));
+    QCOMPARE(moved.rowCount(), quint64(0));
 }
 
 QTEST_GUILESS_MAIN(TestLogStore)

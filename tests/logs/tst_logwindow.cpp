@@ -23,6 +23,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -175,6 +176,8 @@ private slots:
     void gridFollowsFieldAxes();
     void axisWheel();
     void markerHeights();
+    void manyMarkersEachOnce_data();
+    void manyMarkersEachOnce();
     void markerLabelsInsideTheFrame();
     void markerTexts_data();
     void markerTexts();
@@ -954,6 +957,49 @@ void TestLogWindow::markerHeights()
     check(false);
     QCOMPARE(window->messageAxis()->range().upper, 13.0);
     QVERIFY(!window->messageAxis()->visible());
+}
+
+void TestLogWindow::manyMarkersEachOnce_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("left to load") << QString();
+    QTest::newRow("axis switched to the index while marking") << QStringLiteral("index axis");
+    QTest::newRow("another log opened while marking") << QStringLiteral("another log");
+}
+
+void TestLogWindow::manyMarkersEachOnce()
+{
+    // More mode changes than one turn of the event loop marks: the window
+    // marks them over several turns, and whatever the operator does
+    // meanwhile, the log shown ends with each of its markers once.
+    QFETCH(QString, meanwhile);
+    const int count = 4000;
+    const QString path = writeLog(dir, QStringLiteral("many-modes.bin"), modeLog(count));
+    const QString other = writeLog(dir, QStringLiteral("no-modes.bin"), valueLog(steps(0, 5, 1)));
+    auto window = openLog(path);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isLoaded() || !textItems(window->plotWidget(), QStringLiteral("MODE")).isEmpty(),
+                             60000);
+    if (meanwhile == QLatin1String("index axis"))
+        window->indexTypeCheckBoxClicked(false);
+    else if (meanwhile == QLatin1String("another log"))
+        window->loadLog(other);
+    QVERIFY(waitLoaded(*window));
+    // Turns still pending would add to the plot after the load.
+    QTest::qWait(50);
+
+    QSet<double> expected;
+    if (meanwhile != QLatin1String("another log")) {
+        // Rows alternate VAL, MODE: the i-th mode change is row 2i + 1, at i + 1 s.
+        for (int i = 0; i < count; ++i)
+            expected.insert(meanwhile == QLatin1String("index axis") ? 2.0 * i + 1 : i + 1.0);
+    }
+    QSet<double> keys;
+    const QList<QCPItemText *> texts = textItems(window->plotWidget(), QStringLiteral("MODE"));
+    for (QCPItemText *text : texts)
+        keys.insert(text->position->key());
+    QCOMPARE(texts.size(), expected.size());
+    QCOMPARE(keys, expected);
+    QCOMPARE(window->messages().size(), expected.size());
 }
 
 void TestLogWindow::markerLabelsInsideTheFrame()

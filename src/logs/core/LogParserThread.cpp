@@ -106,6 +106,7 @@ void LogParserThread::run()
         // Nobody shows a log cut short; whoever still holds the store gets its
         // memory back now rather than when the last pointer to it goes.
         storage->discardRows();
+        LogdataStorage::giveFreedMemoryBack();
         qDebug() << "Plot Log loading was canceled after" << seconds << "seconds -" << file.pos()
                  << "of" << file.size() << "bytes";
         emit error(QStringLiteral("Log loading Canceled"));

@@ -2,12 +2,17 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <queue>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 const double noScaling = std::numeric_limits<double>::quiet_NaN();
@@ -28,6 +33,35 @@ LogdataStorage::LogdataStorage()
 LogdataStorage::~LogdataStorage()
 {
     qDebug() << "LogdataStorage::~LogdataStorage()";
+    // A gigabyte's rows take the kernel tens of milliseconds to unmap, and a
+    // log is closed on the window's thread, which also reads the link: the
+    // rows go on a worker. Without one (the program's end) they go here.
+    struct Rows
+    {
+        std::vector<std::unique_ptr<RecordTable>> tables;
+        RowChunks rowTable;
+        std::vector<quint32> timeOrder;
+    };
+    auto *rows = new Rows{std::move(m_tables), std::move(m_rowTable), std::move(m_timeOrder)};
+    const auto release = [rows] {
+        delete rows;
+        giveFreedMemoryBack();
+    };
+    QThreadPool *pool = QThreadPool::globalInstance();
+    if (pool)
+        pool->start(release);
+    else
+        release();
+}
+
+void LogdataStorage::giveFreedMemoryBack()
+{
+#if defined(__GLIBC__)
+    // What the store's smaller blocks left free in the allocator's arenas
+    // stays with the process until it is trimmed: the allocator trims on its
+    // own only above a threshold that grows with every big block freed.
+    malloc_trim(0);
+#endif
 }
 
 // --- fill side --------------------------------------------------------------

@@ -177,6 +177,8 @@ public:
     void discardRows();
     // Bytes held for rows and indexes.
     qint64 heldBytes() const;
+    // Hands the pages the allocator keeps free back to the system.
+    static void giveFreedMemoryBack();
 
 private:
     // For each label of a type's new format, where its field sat in the

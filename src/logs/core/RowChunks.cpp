@@ -6,20 +6,31 @@
 
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
 const size_t firstChunkBytes = size_t(4) << 10;
 const size_t hugePageBytes = size_t(2) << 20;
+// From this size on a chunk is mapped from the kernel (see allocateMapped).
+const size_t mappedFromBytes = size_t(64) << 10;
 }
 
-// The big chunks are mapped from the kernel and unmapped when released: a
-// log of a gigabyte gives its memory back to the system when its window
-// closes. Chunks taken from the allocator would stay with the process (the
-// allocator keeps what a parser thread freed in that thread's arena).
-uchar *RowChunks::allocateSteady(size_t bytes)
+// Every chunk but the first few small ones is mapped from the kernel and
+// unmapped when released: a log of a gigabyte gives its memory back to the
+// system when its window closes. Chunks taken from the allocator would stay
+// with the process: the parser thread's allocations land in that thread's
+// arena, whose free top the allocator keeps (malloc_trim included) below a
+// threshold that grows with every big block freed anywhere in the process,
+// up to 64 MiB. A log's forty types, each with its half-dozen growing chunks
+// below 2 MiB, held some 30 MB there after its window closed.
+uchar *RowChunks::allocateMapped(size_t bytes, bool hugePages)
 {
 #if defined(Q_OS_LINUX)
+    if (!hugePages) {
+        void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return mapped == MAP_FAILED ? nullptr : static_cast<uchar *>(mapped);
+    }
     // Twice the size, then what lies outside the aligned middle is unmapped.
     const size_t span = bytes + hugePageBytes;
     void *mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -39,11 +50,11 @@ uchar *RowChunks::allocateSteady(size_t bytes)
 #endif
     return data;
 #else
-    return static_cast<uchar *>(std::aligned_alloc(hugePageBytes, bytes));
+    return static_cast<uchar *>(hugePages ? std::aligned_alloc(hugePageBytes, bytes) : std::malloc(bytes));
 #endif
 }
 
-void RowChunks::freeSteady(uchar *data, size_t bytes)
+void RowChunks::freeMapped(uchar *data, size_t bytes)
 {
 #if defined(Q_OS_LINUX)
     if (data)
@@ -55,6 +66,15 @@ void RowChunks::freeSteady(uchar *data, size_t bytes)
 }
 
 RowChunks::RowChunks(int rowBytes) : m_rowBytes(std::max(rowBytes, 1)) {}
+
+RowChunks::RowChunks(RowChunks &&other) noexcept
+    : m_rowBytes(other.m_rowBytes), m_rowCount(other.m_rowCount), m_chunks(std::move(other.m_chunks)),
+      m_next(other.m_next), m_left(other.m_left), m_steadyChunk(other.m_steadyChunk),
+      m_steadyFirstRow(other.m_steadyFirstRow), m_steadyRows(other.m_steadyRows), m_heldBytes(other.m_heldBytes)
+{
+    other.m_chunks.clear();
+    other.release();
+}
 
 RowChunks::~RowChunks()
 {
@@ -74,10 +94,11 @@ void RowChunks::addChunk()
     const size_t bytes = size_t(rows) * rowBytes;
     const bool steady = budget == hugePageBytes;
 
-    Chunk chunk{nullptr, m_rowCount, rows, steady, 0};
-    if (steady) {
-        const size_t allocated = (bytes + hugePageBytes - 1) / hugePageBytes * hugePageBytes;
-        chunk.data = allocateSteady(allocated);
+    Chunk chunk{nullptr, m_rowCount, rows, steady || budget >= mappedFromBytes, 0};
+    if (chunk.mapped) {
+        const size_t unit = steady ? hugePageBytes : size_t(getpagesize());
+        const size_t allocated = (bytes + unit - 1) / unit * unit;
+        chunk.data = allocateMapped(allocated, steady);
         chunk.bytes = allocated;
         m_heldBytes += allocated;
     } else {
@@ -106,8 +127,8 @@ void RowChunks::dropLastRow()
 void RowChunks::release()
 {
     for (const Chunk &chunk : m_chunks) {
-        if (chunk.aligned)
-            freeSteady(chunk.data, chunk.bytes);
+        if (chunk.mapped)
+            freeMapped(chunk.data, chunk.bytes);
         else
             std::free(chunk.data);
     }

@@ -11,12 +11,16 @@
 // then stay at 2 MiB. Those are aligned to 2 MiB and offered to the kernel as
 // transparent huge pages, one page fault where there would be 512; on a
 // virtual machine a fault can cost more than parsing the bytes behind it.
+// Every chunk from 64 KiB on is the kernel's, so that releasing the rows
+// gives their memory back to the system.
 class RowChunks
 {
 public:
     explicit RowChunks(int rowBytes = 0);
     RowChunks(const RowChunks &) = delete;
     RowChunks &operator=(const RowChunks &) = delete;
+    // Takes the other's rows, which is left empty.
+    RowChunks(RowChunks &&other) noexcept;
     ~RowChunks();
 
     int rowBytes() const { return m_rowBytes; }
@@ -62,13 +66,15 @@ private:
         uchar *data;
         quint64 firstRow;
         quint64 rows;
-        bool aligned;
-        size_t bytes; // of an aligned chunk
+        bool mapped;
+        size_t bytes; // of a mapped chunk
     };
 
     void addChunk();
-    static uchar *allocateSteady(size_t bytes);
-    static void freeSteady(uchar *data, size_t bytes);
+    // Pages from the kernel; with hugePages, aligned to 2 MiB and offered as
+    // huge pages.
+    static uchar *allocateMapped(size_t bytes, bool hugePages);
+    static void freeMapped(uchar *data, size_t bytes);
 
     int m_rowBytes = 0;
     quint64 m_rowCount = 0;
