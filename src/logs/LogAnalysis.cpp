@@ -5,6 +5,7 @@
 #include "LogAnalysisAxis.h"
 #include "LogAnalysisCursor.h"
 #include "LogParserThread.h"
+#include "LocalStrings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -1116,10 +1117,10 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
     const QModelIndex source = storeIndexOf(current);
     if (tableCursor) {
         if (timeMode) {
-            const QVariant v = current.sibling(current.row(), 2).data();
-            const double seconds = store->hasFormatUnitInfo() ? v.toDouble()
-                                                              : double(v.toLongLong()) / store->timeScale();
-            tableCursor->setCursorPos(seconds + double(clockOffset));
+            // The row's place on the axis, not its first cell: a later boot
+            // is drawn after the one before, and each boot's clock has its
+            // own unit.
+            tableCursor->setCursorPos(store->rowSeconds(source.row()) + double(clockOffset));
         } else {
             tableCursor->setCursorPos(double(source.row()));
         }
@@ -1151,12 +1152,15 @@ void LogAnalysis::drawBootSeparators()
     bootLines.clear();
     if (!timeMode || !store)
         return;
-    bootLines = store->partSeparators();
+    const QVector<LogdataStorage::PartLine> parts = store->partLines();
+    for (const LogdataStorage::PartLine &part : parts)
+        bootLines.append(part.at);
     if (bootLines.isEmpty())
         return;
     const QString layerBefore = plot->currentLayer()->name();
     plot->setCurrentLayer(cursorLayer);
     for (int i = 0; i < bootLines.size(); ++i) {
+        const LogdataStorage::PartLine &part = parts.at(i);
         auto *line = new QCPItemStraightLine(plot);
         line->setSelectable(false);
         line->setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
@@ -1171,7 +1175,13 @@ void LogAnalysis::drawBootSeparators()
         label->position->setAxes(timeAxis(), plot->yAxis);
         label->position->setCoords(bootLines.at(i), 0.02);
         label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setText(tr("boot %1").arg(i + 2));
+        // A boot without format records of its own is read with those of
+        // the boot before, which its name says.
+        label->setText(part.ownFormats ? tr("boot %1").arg(part.boot)
+                                       : LocalStrings::getInstance()
+                                             ->getLocalTextValue(QStringLiteral("logBootFormatsBefore"))
+                                             .arg(part.boot)
+                                             .arg(part.boot - 1));
         label->setColor(Qt::darkGray);
     }
     plot->setCurrentLayer(layerBefore);

@@ -366,6 +366,16 @@ void TestLogWindow::lossSaidInWords_data()
     QTest::newRow("valid") << steady << QStringList() << 9.0;
     // Two boots: the second drawn from where the first ends; a boot is no loss.
     QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
+    // The second boot an older firmware's, stamped in milliseconds: drawn
+    // on the same axis in seconds, neither a thousand times longer nor apart.
+    QTest::newRow("joined, the second on a clock of milliseconds") << steady + [] {
+        DataFlashWriter w;
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format");
+        w.fmt(40, "VAL", "If", "TimeMS,V");
+        for (const auto &row : steps(0, 9, 0.01))
+            w.data(40, "If", {quint64(std::llround(row.first * 1e3)), row.second});
+        return w.bytes;
+    }() << QStringList() << 18.0;
     QTest::newRow("doubled format") << [] {
         DataFlashWriter w;
         w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
