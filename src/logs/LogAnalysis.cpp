@@ -6,6 +6,7 @@
 #include "LogAnalysisCursor.h"
 #include "LogParserThread.h"
 #include "LocalStrings.h"
+#include "StyleGlobalConsts.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -126,7 +127,7 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     QFont windowFont = font();
     windowFont.setFamily(QStringLiteral("Nunito"));
     setFont(windowFont);
-    setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    applyTheme();
     // The option boxes lie over the top of the field panel: as tall as the
     // boxes need in the window's font, with the panel's search line below
     // the last of them.
@@ -219,6 +220,102 @@ void LogAnalysis::setupPlot()
             below->setVisible(false);
         }
     }
+}
+
+void LogAnalysis::applyTheme()
+{
+    const StyleGlobalConsts *style = StyleGlobalConsts::getInstance();
+    theme.window = QColor(style->logWindowColor());
+    theme.panel = QColor(style->logPanelColor());
+    theme.bar = QColor(style->logBarColor());
+    theme.text = QColor(style->logTextColor());
+    theme.title = QColor(style->logTitleColor());
+    theme.border = QColor(style->logBorderColor());
+    theme.accent = QColor(style->logAccentColor());
+    theme.grid = QColor(style->logPlotGridColor());
+    theme.mode = QColor(style->logModeMarkerColor());
+    theme.error = QColor(style->logErrorMarkerColor());
+    theme.event = QColor(style->logEventMarkerColor());
+    theme.message = QColor(style->logTextMarkerColor());
+    theme.bootLine = QColor(style->logBootLineColor());
+    theme.tableCursor = QColor(style->logTableCursorColor());
+    theme.rangeBox = QColor(style->logRangeBoxColor());
+
+    // Every part the style draws (table, its header, the field tree, the
+    // option boxes, buttons, scroll bars) from one palette.
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, theme.window);
+        colours.setColor(group, QPalette::Base, theme.panel);
+        colours.setColor(group, QPalette::AlternateBase, theme.bar);
+        colours.setColor(group, QPalette::Button, theme.bar);
+        colours.setColor(group, QPalette::ToolTipBase, theme.bar);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                               QPalette::ToolTipText, QPalette::BrightText})
+            colours.setColor(group, role, theme.text);
+        colours.setColor(group, QPalette::Highlight, theme.accent);
+        colours.setColor(group, QPalette::HighlightedText, theme.panel);
+        colours.setColor(group, QPalette::Light, theme.bar.lighter(120));
+        colours.setColor(group, QPalette::Midlight, theme.bar);
+        colours.setColor(group, QPalette::Mid, theme.border);
+        colours.setColor(group, QPalette::Dark, theme.border.darker(130));
+        colours.setColor(group, QPalette::Shadow, theme.border.darker(160));
+    }
+    // Disabled parts read fainter on the same surfaces.
+    QColor faint = theme.text;
+    faint.setAlphaF(0.45);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, faint);
+    colours.setColor(QPalette::Disabled, QPalette::Window, theme.window);
+    colours.setColor(QPalette::Disabled, QPalette::Base, theme.window);
+    colours.setColor(QPalette::Disabled, QPalette::Button, theme.bar);
+    // A style sheet on the window itself would put every part back on the
+    // application's palette: the palette alone colours the window.
+    setPalette(colours);
+    setAutoFillBackground(true);
+    // The form's own looks of the bar and the name were drawn for the light
+    // theme only.
+    ui.navBar->setStyleSheet(QStringLiteral("QFrame#navBar { background-color: %1; border: 1px solid %2; }")
+                                 .arg(theme.bar.name(), theme.border.name()));
+    ui.marovineUsername->setStyleSheet(
+        QStringLiteral("font: 700 14pt \"Nunito\"; color: %1;").arg(theme.title.name()));
+    ui.selectedFileLable->setStyleSheet(
+        QStringLiteral("font: 9pt \"Nunito\"; color: %1;").arg(theme.text.name()));
+
+    plot->setBackground(QBrush(theme.panel));
+    for (QCPAxisRect *rect : plot->axisRects()) {
+        rect->setBackground(QBrush(theme.panel));
+        for (QCPAxis *axis : rect->axes())
+            themeAxis(axis);
+    }
+}
+
+void LogAnalysis::themeAxis(QCPAxis *axis) const
+{
+    axis->setBasePen(QPen(theme.text, 1));
+    axis->setTickPen(QPen(theme.text, 1));
+    axis->setSubTickPen(QPen(theme.text, 1));
+    axis->setTickLabelColor(theme.text);
+    axis->setLabelColor(theme.text);
+    axis->setSelectedBasePen(QPen(theme.accent, 2));
+    axis->setSelectedTickPen(QPen(theme.accent, 2));
+    axis->setSelectedSubTickPen(QPen(theme.accent, 2));
+    axis->setSelectedTickLabelColor(theme.accent);
+    axis->setSelectedLabelColor(theme.accent);
+    axis->grid()->setPen(QPen(theme.grid, 1, Qt::DotLine));
+    axis->grid()->setSubGridPen(QPen(theme.grid, 1, Qt::DotLine));
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+}
+
+QColor LogAnalysis::markerColour(const QString &recordType) const
+{
+    if (recordType == ModeMessage::typeLabel)
+        return theme.mode;
+    if (recordType == ErrorMessage::typeLabel)
+        return theme.error;
+    if (recordType == EventMessage::typeLabel)
+        return theme.event;
+    return theme.message;
 }
 
 // --- loading ----------------------------------------------------------------------
@@ -599,6 +696,7 @@ void LogAnalysis::itemEnabled(QString path)
     QCPAxisRect *rect = plot->axisRect(0);
     auto *axis = new LogAnalysisAxis(rect, QCPAxis::atLeft);
     rect->addAxis(QCPAxis::atLeft, axis);
+    themeAxis(axis);
     axis->setLabel(path);
     axis->setNumberFormat(QStringLiteral("gb"));
     axis->setLabelColor(colour);
@@ -901,8 +999,9 @@ void LogAnalysis::showRangeValuesTooltip()
     if (!rangeLabel) {
         rangeLabel = new QLabel(top, Qt::ToolTip | Qt::FramelessWindowHint);
         rangeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rangeLabel->setStyleSheet(QStringLiteral(
-            "QLabel { background-color: #ffffe0; border: 1px solid gray; padding: 4px; }"));
+        rangeLabel->setStyleSheet(
+            QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid %3; padding: 4px; }")
+                .arg(theme.rangeBox.name(), theme.text.name(), theme.border.name()));
         top->installEventFilter(this);
     }
     QString text = QStringLiteral("Range Values:\n");
@@ -1028,7 +1127,7 @@ void LogAnalysis::insertSimpleCursor()
     plot->setCurrentLayer(cursorLayer);
     const double key = timeAxis()->range().center();
     tableCursor = new LogAnalysisCursor(plot, key, LogAnalysisCursor::TableCursor);
-    tableCursor->setPen(QPen(QColor(0, 0, 255, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    tableCursor->setPen(QPen(theme.tableCursor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     setTablePos(key);
     connect(tableCursor, &LogAnalysisCursor::newCursorPos, this, &LogAnalysis::setTablePos);
     plot->replot(QCustomPlot::rpRefreshHint);
@@ -1142,7 +1241,7 @@ void LogAnalysis::plotMessageMarkers()
         const qint32 partType = store ? store->partVehicleType(int(record->rowIndex())) : 0;
         const QString text = MessageFormatter::format(partType != 0 ? partType : vehicleType, record);
         qDebug() << record->recordType() << " change at index" << x << "to" << text;
-        plotTextArrow(x, text, record->recordType(), record->markerColor());
+        plotTextArrow(x, text, record->recordType(), markerColour(record->recordType()));
     }
     drawBootSeparators();
 }
@@ -1163,7 +1262,7 @@ void LogAnalysis::drawBootSeparators()
         const LogdataStorage::PartLine &part = parts.at(i);
         auto *line = new QCPItemStraightLine(plot);
         line->setSelectable(false);
-        line->setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        line->setPen(QPen(theme.bootLine, 2, Qt::DashLine));
         line->point1->setAxes(timeAxis(), plot->yAxis);
         line->point2->setAxes(timeAxis(), plot->yAxis);
         line->point1->setCoords(bootLines.at(i), 0);
@@ -1182,7 +1281,7 @@ void LogAnalysis::drawBootSeparators()
                                              ->getLocalTextValue(QStringLiteral("logBootFormatsBefore"))
                                              .arg(part.boot)
                                              .arg(part.boot - 1));
-        label->setColor(Qt::darkGray);
+        label->setColor(theme.bootLine);
     }
     plot->setCurrentLayer(layerBefore);
 }

@@ -181,6 +181,7 @@ private slots:
     void markerTextsOfFirmware_data();
     void markerTextsOfFirmware();
     void modesOfEachBoot();
+    void bootsNamedOnTheirLines();
     void layerCheckBoxes_data();
     void layerCheckBoxes();
     void typeFilter_data();
@@ -1094,6 +1095,24 @@ void TestLogWindow::modesOfEachBoot()
     QCOMPARE(shown, (QStringList{VehicleModes::name(VehicleModes::Kind::Copter, 5),
                                  VehicleModes::name(VehicleModes::Kind::Plane, 5)}));
     QVERIFY(shown.first() != shown.last());
+}
+
+// Each boot after the first is named on its line; one that came without
+// format records of its own says it is read with those of the boot before.
+void TestLogWindow::bootsNamedOnTheirLines()
+{
+    const QByteArray first = valueLog(steps(100, 109, 0.5));
+    DataFlashWriter headerless;
+    for (const auto &row : steps(1, 10, 0.5))
+        headerless.data(40, "Qf", {micros(row.first), row.second});
+    const QString path = writeLog(dir, QStringLiteral("boots.bin"), first + valueLog(steps(2, 11, 0.5)) + headerless.bytes);
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->bootSeparators().size(), 2);
+    QStringList names;
+    for (QCPItemText *label : textItems(window->plotWidget(), QStringLiteral("cursors")))
+        names << label->text();
+    QCOMPARE(names, (QStringList{QStringLiteral("boot 2"), QStringLiteral("boot 3, read with the formats of boot 2")}));
 }
 
 void TestLogWindow::markerTexts()
