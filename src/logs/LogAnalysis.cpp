@@ -422,6 +422,8 @@ void LogAnalysis::logLoadingStarted()
         progress->deleteLater();
     progress = new QProgressDialog(tr("Loading File"), tr("Cancel"), 0, 100, nullptr);
     progress->setWindowModality(Qt::WindowModal);
+    // Windows of their own take no palette from the window: the theme's is given.
+    progress->setPalette(palette());
     connect(progress, &QProgressDialog::canceled, this, &LogAnalysis::logLoadingProgressDialogCanceled);
     progress->show();
 }
@@ -449,6 +451,7 @@ void LogAnalysis::logLoadingError(QString text)
         return;
     qDebug() << "LogAnalysis::logLoadingError - Log loading stopped with error:" << text;
     QMessageBox box(QMessageBox::Warning, tr("Error"), text, QMessageBox::NoButton, this);
+    box.setPalette(palette());
     box.addButton(tr("Ok"), QMessageBox::AcceptRole);
     box.exec();
     close();
@@ -498,6 +501,7 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (!losses.isEmpty()) {
         qDebug() << losses << status.corruptionSummary();
         QMessageBox box(QMessageBox::Warning, tr("Warning"), losses, QMessageBox::NoButton, this);
+        box.setPalette(palette());
         box.setTextFormat(Qt::PlainText);
         box.setModal(true);
         QPushButton *ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);

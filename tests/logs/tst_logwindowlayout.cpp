@@ -600,6 +600,17 @@ void TestLogWindowLayout::drawnInTheStationsTheme()
     // Three modes, an error, an event and a text in each boot, and the second boot's name.
     QCOMPARE(texts, 13);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+    // What the window says in a box of its own (a damaged log's loss) is in the theme too.
+    const int boxesBefore = atTheScreen.seen.size();
+    const QByteArray whole = flightLog();
+    auto cut = openLog(writeLog(dir, QStringLiteral("theme-cut-%1.bin").arg(dark), whole.left(whole.size() - 4)));
+    QVERIFY(waitLoaded(*cut));
+    QCOMPARE(atTheScreen.seen.size(), boxesBefore + 1);
+    const auto &box = atTheScreen.seen.last();
+    QVERIFY2(box.text.contains(QStringLiteral("The log is cut")), qPrintable(box.text));
+    QVERIFY2(surfaceOk(box.surface), qPrintable(box.surface.name()));
+    QVERIFY(contrast(box.ink, box.surface) >= 4.5);
 }
 
 // The screen as the operator sees it: each top-level window drawn at its place.
