@@ -191,7 +191,15 @@ const QStringList &StyleGlobalConsts::appliedThemeKeys()
         QStringLiteral("sliderBackColor"),
         QStringLiteral("tabbarSelectionColor"),
         QStringLiteral("tabbarSelectedTxtColor"),
-        QStringLiteral("switchColor")
+        QStringLiteral("switchColor"),
+        QStringLiteral("logModeMarkerColor"),
+        QStringLiteral("logErrorMarkerColor"),
+        QStringLiteral("logEventMarkerColor"),
+        QStringLiteral("logTextMarkerColor"),
+        QStringLiteral("logBootLineColor"),
+        QStringLiteral("logTableCursorColor"),
+        QStringLiteral("logPlotGridColor"),
+        QStringLiteral("logRangeBoxColor")
     };
     return keys;
 }

@@ -145,8 +145,35 @@ public:
     Q_INVOKABLE QString getTabbarSelectedTxtColor() const { return m_themeTexts.value(QStringLiteral("tabbarSelectedTxtColor")); }
     Q_INVOKABLE QString getSwitchColor() const { return m_themeTexts.value(QStringLiteral("switchColor")); }
 
+    // The log analysis window: markers of each kind of record, the line
+    // between two boots, the table's cursor, the plot's grid and the range
+    // box, each readable on the theme's plot background; the light theme's
+    // where no theme was applied.
+    Q_INVOKABLE QString logModeMarkerColor() const { return themedOr("logModeMarkerColor", "#327D00"); }
+    Q_INVOKABLE QString logErrorMarkerColor() const { return themedOr("logErrorMarkerColor", "#960000"); }
+    Q_INVOKABLE QString logEventMarkerColor() const { return themedOr("logEventMarkerColor", "#00007D"); }
+    Q_INVOKABLE QString logTextMarkerColor() const { return themedOr("logTextMarkerColor", "#000000"); }
+    Q_INVOKABLE QString logBootLineColor() const { return themedOr("logBootLineColor", "#6E6E6E"); }
+    Q_INVOKABLE QString logTableCursorColor() const { return themedOr("logTableCursorColor", "#0000FF"); }
+    Q_INVOKABLE QString logPlotGridColor() const { return themedOr("logPlotGridColor", "#C8C8C8"); }
+    Q_INVOKABLE QString logRangeBoxColor() const { return themedOr("logRangeBoxColor", "#FFFFE0"); }
+    // The window's surfaces and texts: the theme's, or the light look the
+    // window had before themes reached it.
+    Q_INVOKABLE QString logWindowColor() const { return themedOr("backgroundPrimaryColor", "#FAFAFA"); }
+    Q_INVOKABLE QString logPanelColor() const { return themedOr("backgroundSecondaryColor", "#FFFFFF"); }
+    Q_INVOKABLE QString logBarColor() const { return themedOr("backgroundNavbarColor", "#FFFFFF"); }
+    Q_INVOKABLE QString logTextColor() const { return themedOr("textPrimaryColor", "#3C3C3C"); }
+    Q_INVOKABLE QString logTitleColor() const { return themedOr("headingTextColor", "#3C3C3C"); }
+    Q_INVOKABLE QString logBorderColor() const { return themedOr("genericBorderColor", "#ACB5BD"); }
+    Q_INVOKABLE QString logAccentColor() const { return themedOr("themeColor", "#287DE2"); }
+
 private:
     explicit StyleGlobalConsts(QObject *parent = nullptr);
+    QString themedOr(const char *key, const char *fallback) const
+    {
+        const QString themed = m_themeTexts.value(QLatin1String(key));
+        return themed.isEmpty() ? QLatin1String(fallback) : themed;
+    }
     static StyleGlobalConsts *s_instance;
     void takeScreenSize();
 

@@ -65,7 +65,9 @@ DataSelection::DataSelection(QWidget *parent) : QWidget(parent)
     clearPushButton = new QPushButton(this);
     clearPushButton->setObjectName(QStringLiteral("clearPushButton"));
     clearPushButton->setText(tr("Clear Selection"));
-    clearPushButton->setStyleSheet(QStringLiteral("font: 9pt \"Nunito\";"));
+    // A font, not a style sheet: a sheet would put the button back on the
+    // application's palette, out of the window's theme.
+    clearPushButton->setFont(QFont(QStringLiteral("Nunito"), 9));
     horizontalLayout->addWidget(clearPushButton);
     horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
     horizontalLayout->addItem(horizontalSpacer);

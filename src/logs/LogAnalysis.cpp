@@ -5,6 +5,8 @@
 #include "LogAnalysisAxis.h"
 #include "LogAnalysisCursor.h"
 #include "LogParserThread.h"
+#include "LocalStrings.h"
+#include "StyleGlobalConsts.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -126,7 +128,7 @@ LogAnalysis::LogAnalysis(QWidget *parent) : QWidget(parent)
     QFont windowFont = font();
     windowFont.setFamily(QStringLiteral("Nunito"));
     setFont(windowFont);
-    setStyleSheet(QStringLiteral("color:#3C3C3C;"));
+    applyTheme();
     // The option boxes lie over the top of the field panel: as tall as the
     // boxes need in the window's font, with the panel's search line below
     // the last of them.
@@ -219,6 +221,102 @@ void LogAnalysis::setupPlot()
             below->setVisible(false);
         }
     }
+}
+
+void LogAnalysis::applyTheme()
+{
+    const StyleGlobalConsts *style = StyleGlobalConsts::getInstance();
+    theme.window = QColor(style->logWindowColor());
+    theme.panel = QColor(style->logPanelColor());
+    theme.bar = QColor(style->logBarColor());
+    theme.text = QColor(style->logTextColor());
+    theme.title = QColor(style->logTitleColor());
+    theme.border = QColor(style->logBorderColor());
+    theme.accent = QColor(style->logAccentColor());
+    theme.grid = QColor(style->logPlotGridColor());
+    theme.mode = QColor(style->logModeMarkerColor());
+    theme.error = QColor(style->logErrorMarkerColor());
+    theme.event = QColor(style->logEventMarkerColor());
+    theme.message = QColor(style->logTextMarkerColor());
+    theme.bootLine = QColor(style->logBootLineColor());
+    theme.tableCursor = QColor(style->logTableCursorColor());
+    theme.rangeBox = QColor(style->logRangeBoxColor());
+
+    // Every part the style draws (table, its header, the field tree, the
+    // option boxes, buttons, scroll bars) from one palette.
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, theme.window);
+        colours.setColor(group, QPalette::Base, theme.panel);
+        colours.setColor(group, QPalette::AlternateBase, theme.bar);
+        colours.setColor(group, QPalette::Button, theme.bar);
+        colours.setColor(group, QPalette::ToolTipBase, theme.bar);
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                               QPalette::ToolTipText, QPalette::BrightText})
+            colours.setColor(group, role, theme.text);
+        colours.setColor(group, QPalette::Highlight, theme.accent);
+        colours.setColor(group, QPalette::HighlightedText, theme.panel);
+        colours.setColor(group, QPalette::Light, theme.bar.lighter(120));
+        colours.setColor(group, QPalette::Midlight, theme.bar);
+        colours.setColor(group, QPalette::Mid, theme.border);
+        colours.setColor(group, QPalette::Dark, theme.border.darker(130));
+        colours.setColor(group, QPalette::Shadow, theme.border.darker(160));
+    }
+    // Disabled parts read fainter on the same surfaces.
+    QColor faint = theme.text;
+    faint.setAlphaF(0.45);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        colours.setColor(QPalette::Disabled, role, faint);
+    colours.setColor(QPalette::Disabled, QPalette::Window, theme.window);
+    colours.setColor(QPalette::Disabled, QPalette::Base, theme.window);
+    colours.setColor(QPalette::Disabled, QPalette::Button, theme.bar);
+    // A style sheet on the window itself would put every part back on the
+    // application's palette: the palette alone colours the window.
+    setPalette(colours);
+    setAutoFillBackground(true);
+    // The form's own looks of the bar and the name were drawn for the light
+    // theme only.
+    ui.navBar->setStyleSheet(QStringLiteral("QFrame#navBar { background-color: %1; border: 1px solid %2; }")
+                                 .arg(theme.bar.name(), theme.border.name()));
+    ui.marovineUsername->setStyleSheet(
+        QStringLiteral("font: 700 14pt \"Nunito\"; color: %1;").arg(theme.title.name()));
+    ui.selectedFileLable->setStyleSheet(
+        QStringLiteral("font: 9pt \"Nunito\"; color: %1;").arg(theme.text.name()));
+
+    plot->setBackground(QBrush(theme.panel));
+    for (QCPAxisRect *rect : plot->axisRects()) {
+        rect->setBackground(QBrush(theme.panel));
+        for (QCPAxis *axis : rect->axes())
+            themeAxis(axis);
+    }
+}
+
+void LogAnalysis::themeAxis(QCPAxis *axis) const
+{
+    axis->setBasePen(QPen(theme.text, 1));
+    axis->setTickPen(QPen(theme.text, 1));
+    axis->setSubTickPen(QPen(theme.text, 1));
+    axis->setTickLabelColor(theme.text);
+    axis->setLabelColor(theme.text);
+    axis->setSelectedBasePen(QPen(theme.accent, 2));
+    axis->setSelectedTickPen(QPen(theme.accent, 2));
+    axis->setSelectedSubTickPen(QPen(theme.accent, 2));
+    axis->setSelectedTickLabelColor(theme.accent);
+    axis->setSelectedLabelColor(theme.accent);
+    axis->grid()->setPen(QPen(theme.grid, 1, Qt::DotLine));
+    axis->grid()->setSubGridPen(QPen(theme.grid, 1, Qt::DotLine));
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+}
+
+QColor LogAnalysis::markerColour(const QString &recordType) const
+{
+    if (recordType == ModeMessage::typeLabel)
+        return theme.mode;
+    if (recordType == ErrorMessage::typeLabel)
+        return theme.error;
+    if (recordType == EventMessage::typeLabel)
+        return theme.event;
+    return theme.message;
 }
 
 // --- loading ----------------------------------------------------------------------
@@ -325,6 +423,8 @@ void LogAnalysis::logLoadingStarted()
         progress->deleteLater();
     progress = new QProgressDialog(tr("Loading File"), tr("Cancel"), 0, 100, nullptr);
     progress->setWindowModality(Qt::WindowModal);
+    // Windows of their own take no palette from the window: the theme's is given.
+    progress->setPalette(palette());
     connect(progress, &QProgressDialog::canceled, this, &LogAnalysis::logLoadingProgressDialogCanceled);
     progress->show();
 }
@@ -352,6 +452,7 @@ void LogAnalysis::logLoadingError(QString text)
         return;
     qDebug() << "LogAnalysis::logLoadingError - Log loading stopped with error:" << text;
     QMessageBox box(QMessageBox::Warning, tr("Error"), text, QMessageBox::NoButton, this);
+    box.setPalette(palette());
     box.addButton(tr("Ok"), QMessageBox::AcceptRole);
     box.exec();
     close();
@@ -401,6 +502,7 @@ void LogAnalysis::logLoadingDone(LogDataStatus status)
     if (!losses.isEmpty()) {
         qDebug() << losses << status.corruptionSummary();
         QMessageBox box(QMessageBox::Warning, tr("Warning"), losses, QMessageBox::NoButton, this);
+        box.setPalette(palette());
         box.setTextFormat(Qt::PlainText);
         box.setModal(true);
         QPushButton *ok = box.addButton(tr("Ok"), QMessageBox::AcceptRole);
@@ -617,6 +719,7 @@ void LogAnalysis::itemEnabled(QString path)
     QCPAxisRect *rect = plot->axisRect(0);
     auto *axis = new LogAnalysisAxis(rect, QCPAxis::atLeft);
     rect->addAxis(QCPAxis::atLeft, axis);
+    themeAxis(axis);
     axis->setLabel(path);
     axis->setNumberFormat(QStringLiteral("gb"));
     axis->setLabelColor(colour);
@@ -919,8 +1022,9 @@ void LogAnalysis::showRangeValuesTooltip()
     if (!rangeLabel) {
         rangeLabel = new QLabel(top, Qt::ToolTip | Qt::FramelessWindowHint);
         rangeLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        rangeLabel->setStyleSheet(QStringLiteral(
-            "QLabel { background-color: #ffffe0; border: 1px solid gray; padding: 4px; }"));
+        rangeLabel->setStyleSheet(
+            QStringLiteral("QLabel { background-color: %1; color: %2; border: 1px solid %3; padding: 4px; }")
+                .arg(theme.rangeBox.name(), theme.text.name(), theme.border.name()));
         top->installEventFilter(this);
     }
     QString text = QStringLiteral("Range Values:\n");
@@ -1046,7 +1150,7 @@ void LogAnalysis::insertSimpleCursor()
     plot->setCurrentLayer(cursorLayer);
     const double key = timeAxis()->range().center();
     tableCursor = new LogAnalysisCursor(plot, key, LogAnalysisCursor::TableCursor);
-    tableCursor->setPen(QPen(QColor(0, 0, 255, 255), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    tableCursor->setPen(QPen(theme.tableCursor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     setTablePos(key);
     connect(tableCursor, &LogAnalysisCursor::newCursorPos, this, &LogAnalysis::setTablePos);
     plot->replot(QCustomPlot::rpRefreshHint);
@@ -1135,10 +1239,10 @@ void LogAnalysis::selectedRowChanged(QModelIndex current, QModelIndex previous)
     const QModelIndex source = storeIndexOf(current);
     if (tableCursor) {
         if (timeMode) {
-            const QVariant v = current.sibling(current.row(), 2).data();
-            const double seconds = store->hasFormatUnitInfo() ? v.toDouble()
-                                                              : double(v.toLongLong()) / store->timeScale();
-            tableCursor->setCursorPos(seconds + double(clockOffset));
+            // The row's place on the axis, not its first cell: a later boot
+            // is drawn after the one before, and each boot's clock has its
+            // own unit.
+            tableCursor->setCursorPos(store->rowSeconds(source.row()) + double(clockOffset));
         } else {
             tableCursor->setCursorPos(double(source.row()));
         }
@@ -1170,7 +1274,7 @@ LogAnalysis::MarkerCursor LogAnalysis::plotMarkersFrom(MarkerCursor from, qint64
         // log and then a plane's).
         const qint32 partType = store ? store->partVehicleType(int(record->rowIndex())) : 0;
         const QString text = MessageFormatter::format(partType != 0 ? partType : vehicleType, record);
-        plotTextArrow(x, text, record->recordType(), record->markerColor());
+        plotTextArrow(x, text, record->recordType(), markerColour(record->recordType()));
     }
     drawBootSeparators();
     return it;
@@ -1181,15 +1285,18 @@ void LogAnalysis::drawBootSeparators()
     bootLines.clear();
     if (!timeMode || !store)
         return;
-    bootLines = store->partSeparators();
+    const QVector<LogdataStorage::PartLine> parts = store->partLines();
+    for (const LogdataStorage::PartLine &part : parts)
+        bootLines.append(part.at);
     if (bootLines.isEmpty())
         return;
     const QString layerBefore = plot->currentLayer()->name();
     plot->setCurrentLayer(cursorLayer);
     for (int i = 0; i < bootLines.size(); ++i) {
+        const LogdataStorage::PartLine &part = parts.at(i);
         auto *line = new QCPItemStraightLine(plot);
         line->setSelectable(false);
-        line->setPen(QPen(Qt::darkGray, 2, Qt::DashLine));
+        line->setPen(QPen(theme.bootLine, 2, Qt::DashLine));
         line->point1->setAxes(timeAxis(), plot->yAxis);
         line->point2->setAxes(timeAxis(), plot->yAxis);
         line->point1->setCoords(bootLines.at(i), 0);
@@ -1201,8 +1308,14 @@ void LogAnalysis::drawBootSeparators()
         label->position->setAxes(timeAxis(), plot->yAxis);
         label->position->setCoords(bootLines.at(i), 0.02);
         label->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setText(tr("boot %1").arg(i + 2));
-        label->setColor(Qt::darkGray);
+        // A boot without format records of its own is read with those of
+        // the boot before, which its name says.
+        label->setText(part.ownFormats ? tr("boot %1").arg(part.boot)
+                                       : LocalStrings::getInstance()
+                                             ->getLocalTextValue(QStringLiteral("logBootFormatsBefore"))
+                                             .arg(part.boot)
+                                             .arg(part.boot - 1));
+        label->setColor(theme.bootLine);
     }
     plot->setCurrentLayer(layerBefore);
 }

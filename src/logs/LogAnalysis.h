@@ -175,6 +175,15 @@ protected:
 
 private:
     void setupPlot();
+    // The station's theme, as it was when the window opened: its surfaces,
+    // texts, the plot's background, frame, ticks and grid, the markers, the
+    // boot lines and the cursors (themes take effect at the next start, so
+    // a window is drawn in one theme for its whole life).
+    void applyTheme();
+    // An axis of the plot in the theme's colours (a field axis then takes
+    // its graph's colour for its numbers and name).
+    void themeAxis(QCPAxis *axis) const;
+    QColor markerColour(const QString &recordType) const;
     void alignTimeToGps();
     void setupTimeAxis();
     typedef QMap<quint64, QSharedPointer<MessageBase>>::const_iterator MarkerCursor;
@@ -225,6 +234,11 @@ private:
     // x range width as a divisor: a log of one instant still has a width.
     double xSpan() const;
 
+    struct Theme
+    {
+        QColor window, panel, bar, text, title, border, accent, grid;
+        QColor mode, error, event, message, bootLine, tableCursor, rangeBox;
+    } theme;
     qint64 clockOffset = 0;
     QVector<double> bootLines;
     QString logFileName;

@@ -128,6 +128,9 @@ public:
         QString title;
         QString text;
         QStringList buttons;
+        // Its surface and text colours as drawn.
+        QColor surface;
+        QColor ink;
     };
 
     explicit Operator(const QString &press = QStringLiteral("Ok")) : pressText(press)
@@ -144,7 +147,8 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            Box b{box->windowTitle(), box->text(), {}};
+            Box b{box->windowTitle(), box->text(), {}, box->palette().color(QPalette::Window),
+                  box->palette().color(QPalette::WindowText)};
             QAbstractButton *chosen = nullptr;
             for (QAbstractButton *button : box->buttons()) {
                 b.buttons << button->text();

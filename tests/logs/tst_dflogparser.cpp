@@ -142,6 +142,10 @@ private slots:
     void firmwareChangeBetweenBoots();
     void manyBootsFollowEachOther();
     void copterThenPlaneAreTwoBoots();
+    void eachBootOnItsOwnClock_data();
+    void eachBootOnItsOwnClock();
+    void bootWithoutFormatsReadByThoseBefore_data();
+    void bootWithoutFormatsReadByThoseBefore();
     void unknownFormatCharacterAndHardNaN();
     void timeRepairs_data();
     void timeRepairs();
@@ -820,6 +824,213 @@ void TestDFLogParser::copterThenPlaneAreTwoBoots()
     QCOMPARE(modes.size(), 2);
     QCOMPARE(p.store->partVehicleType(modes.at(0).first), VehicleModes::mavTypeOf(VehicleModes::Kind::Copter));
     QCOMPARE(p.store->partVehicleType(modes.at(1).first), VehicleModes::mavTypeOf(VehicleModes::Kind::Plane));
+}
+
+namespace {
+
+// One boot of a flight as a firmware of either clock logs it: older ones
+// stamp rows in milliseconds (TimeMS, a 32-bit field), newer ones in
+// microseconds (TimeUS). 100 attitude rows 0.1 s apart from `from` seconds,
+// a mode change at the 50th; the older firmware also logs an error.
+// Without `header`, the rows come with no format record before them.
+QByteArray bootOnClock(bool millis, double from, bool header = true)
+{
+    DataFlashWriter w;
+    const QByteArray clock = millis ? "I" : "Q";
+    const QByteArray name = millis ? "TimeMS" : "TimeUS";
+    const double tick = millis ? 1e3 : 1e6;
+    if (header) {
+        // An older firmware names one column of the format record less.
+        w.fmt(128, "FMT", "BBnNZ", millis ? "Type,Length,Name,Format" : "Type,Length,Name,Format,Columns");
+        w.fmt(35, "ATT", clock + "ccC", name + ",Roll,Pitch,Yaw");
+        w.fmt(41, "MODE", clock + "MB", name + ",Mode,ModeNum");
+        if (millis)
+            w.fmt(42, "ERR", clock + "BB", name + ",Subsys,ECode");
+    }
+    for (int i = 0; i < 100; ++i) {
+        const quint64 t = quint64(std::llround((from + i * 0.1) * tick));
+        w.data(35, clock + "ccC", {t, i, -i, 100 * i});
+        if (i == 50)
+            w.data(41, clock + "MB", {t, 5, 5});
+        if (i == 60 && millis)
+            w.data(42, clock + "BB", {t, 3, 1});
+    }
+    return w.bytes;
+}
+
+QByteArray realBoot(const QString &name)
+{
+    QFile f(testdata(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestDFLogParser::eachBootOnItsOwnClock_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    // Whether each boot read alone is drawn from its first stamp: the real
+    // log begins with rows of no clock of their own (parameters), which
+    // alone stand at 0 s and after another boot at that boot's end.
+    QTest::addColumn<bool>("spansAdd");
+    QTest::newRow("milliseconds, then microseconds") << bootOnClock(true, 300.0) << bootOnClock(false, 2.0) << true;
+    QTest::newRow("microseconds, then milliseconds") << bootOnClock(false, 300.0) << bootOnClock(true, 2.0) << true;
+    // The real older firmware's log with a newer firmware's boot either side.
+    QTest::newRow("real old copter, then microseconds")
+        << realBoot(QStringLiteral("copter-3.1.3-oldformat.bin")) << bootOnClock(false, 2.0) << true;
+    QTest::newRow("microseconds, then the real old copter")
+        << bootOnClock(false, 2000.0) << realBoot(QStringLiteral("copter-3.1.3-oldformat.bin")) << false;
+}
+
+// A firmware change between boots can change the clock the rows are
+// stamped with. Each boot is read on its own clock, in its own unit: on the
+// axis the second follows the first with no gap and no stretch, each with
+// the span its own stamps give it, and every row keeps its stamp as logged.
+void TestDFLogParser::eachBootOnItsOwnClock()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, spansAdd);
+    if (first.isEmpty() || second.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    const Parsed one = parseBytes(first);
+    const Parsed two = parseBytes(second);
+    const Parsed both = parseBytes(first + second);
+    QCOMPARE(both.status.bootCount(), 2);
+    QCOMPARE(both.store->partCount(), 2);
+    QCOMPARE(both.status.bootsWithoutFormats(), QList<int>());
+    // Nothing lost but what each boot alone loses (the real log ends inside
+    // a record, which the boot after it then follows).
+    QVERIFY(both.status.droppedTypes().isEmpty());
+    QCOMPARE(both.status.untrustedTimeCount(), one.status.untrustedTimeCount() + two.status.untrustedTimeCount());
+    QCOMPARE(both.status.droppedBytes(), one.status.droppedBytes() + two.status.droppedBytes());
+
+    // Every row of each boot, and the stamps as each boot logged them.
+    QMap<QString, int> sum = rowsPerType(one);
+    const QMap<QString, int> ofSecond = rowsPerType(two);
+    for (auto it = ofSecond.cbegin(); it != ofSecond.cend(); ++it)
+        sum[it.key()] += it.value();
+    QCOMPARE(rowsPerType(both), sum);
+    const auto clockOf = [](const Parsed &p, int row) {
+        const auto f = p.store->format(QStringLiteral("ATT"));
+        return p.store->rowsOfType(QStringLiteral("ATT")).at(row).second.at(f.timeFieldIndex).toULongLong();
+    };
+    const int firstRows = rows(one, "ATT");
+    QCOMPARE(clockOf(both, 0), clockOf(one, 0));
+    QCOMPARE(clockOf(both, firstRows - 1), clockOf(one, firstRows - 1));
+    QCOMPARE(clockOf(both, firstRows), clockOf(two, 0));
+
+    // One after the other: the first as alone, the line between them where
+    // it ends, and the second moved as one piece to begin there (the line
+    // stands midway between the last row of one and the first of the next:
+    // where the first ends, there is no gap), with its own spacing and end.
+    QVERIFY2(std::abs(both.store->startSeconds() - one.store->startSeconds()) < 1e-6,
+             qPrintable(QString::number(both.store->startSeconds())));
+    const QVector<double> separators = both.store->partSeparators();
+    QCOMPARE(separators.size(), 1);
+    QVERIFY2(std::abs(separators.first() - one.store->endSeconds()) < 1e-6,
+             qPrintable(QStringLiteral("line at %1 s, first boot ends at %2 s")
+                            .arg(separators.first())
+                            .arg(one.store->endSeconds())));
+    QVector<double> x1, y1, x2, y2, x, y;
+    QVERIFY(one.store->fetchPlotSeries(QStringLiteral("ATT.Roll"), true, x1, y1));
+    QVERIFY(two.store->fetchPlotSeries(QStringLiteral("ATT.Roll"), true, x2, y2));
+    QVERIFY(both.store->fetchPlotSeries(QStringLiteral("ATT.Roll"), true, x, y));
+    QCOMPARE(x.size(), x1.size() + x2.size());
+    for (int i = 0; i < x1.size(); ++i)
+        QCOMPARE(x.at(i), x1.at(i));
+    const double moved = x.at(x1.size()) - x2.first();
+    for (int i = 0; i < x2.size(); ++i)
+        QVERIFY2(std::abs(x.at(x1.size() + i) - (x2.at(i) + moved)) < 1e-6, qPrintable(QString::number(i)));
+    QVERIFY(std::abs(both.store->endSeconds() - (two.store->endSeconds() + moved)) < 1e-6);
+    const double span1 = one.store->endSeconds() - one.store->startSeconds();
+    const double span2 = two.store->endSeconds() - two.store->startSeconds();
+    if (spansAdd)
+        QVERIFY2(std::abs(both.store->endSeconds() - both.store->startSeconds() - (span1 + span2)) < 1e-6,
+                 qPrintable(QStringLiteral("%1 s, boots of %2 s and %3 s")
+                                .arg(both.store->endSeconds() - both.store->startSeconds())
+                                .arg(span1)
+                                .arg(span2)));
+    // A row found at its time is that row, in either boot.
+    const int last = both.store->rowCount() - 1;
+    QVERIFY(std::abs(both.store->rowSeconds(last) - both.store->endSeconds()) < 1e-6);
+
+    // Markers stand where their rows are drawn, in either boot (the real
+    // log's modes have no clock of their own: they take the newest stamp).
+    QMap<quint64, QSharedPointer<MessageBase>> modes, modes1, modes2;
+    both.store->collectMessageRecords(QStringLiteral("MODE"), modes);
+    one.store->collectMessageRecords(QStringLiteral("MODE"), modes1);
+    two.store->collectMessageRecords(QStringLiteral("MODE"), modes2);
+    QCOMPARE(modes.size(), modes1.size() + modes2.size());
+    const auto modeTimes = modes.values();
+    for (int i = 0; i < modes1.size() && spansAdd; ++i)
+        QVERIFY(std::abs(modeTimes.at(i)->timeSeconds() - modes1.values().at(i)->timeSeconds()) < 1e-6);
+    for (int i = 0; i < modes2.size() && spansAdd; ++i)
+        QVERIFY(std::abs(modeTimes.at(modes1.size() + i)->timeSeconds()
+                         - (modes2.values().at(i)->timeSeconds() + moved))
+                < 1e-6);
+    QMap<quint64, QSharedPointer<MessageBase>> errors, errors1, errors2;
+    both.store->collectMessageRecords(QStringLiteral("ERR"), errors);
+    one.store->collectMessageRecords(QStringLiteral("ERR"), errors1);
+    two.store->collectMessageRecords(QStringLiteral("ERR"), errors2);
+    QCOMPARE(errors.size(), errors1.size() + errors2.size());
+}
+
+void TestDFLogParser::bootWithoutFormatsReadByThoseBefore_data()
+{
+    QTest::addColumn<QList<QByteArray>>("boots");
+    QTest::addColumn<QList<int>>("withoutFormats");
+    QTest::newRow("a reboot without a header")
+        << QList<QByteArray>{bootOnClock(false, 300.0), bootOnClock(false, 2.0, false)} << QList<int>{2};
+    QTest::newRow("older firmware, newer, then a reboot of the newer without a header")
+        << QList<QByteArray>{bootOnClock(true, 300.0), bootOnClock(false, 2.0), bootOnClock(false, 1.0, false)}
+        << QList<int>{3};
+    QTest::newRow("every boot with its header")
+        << QList<QByteArray>{bootOnClock(false, 300.0), bootOnClock(true, 2.0), bootOnClock(false, 1.0)}
+        << QList<int>{};
+}
+
+// A boot whose clock starts again with no header of format records (its
+// header was lost, or a file was joined from pieces) is read with the
+// formats (and the clock) of the boot before, as those are the formats in
+// force where its rows are; what it was read with is said, in the report and
+// on its line in the plot.
+void TestDFLogParser::bootWithoutFormatsReadByThoseBefore()
+{
+    QFETCH(QList<QByteArray>, boots);
+    QFETCH(QList<int>, withoutFormats);
+    QByteArray log;
+    double span = 0.0;
+    for (const QByteArray &boot : boots) {
+        log += boot;
+        span += 9.9; // each boot's 100 rows 0.1 s apart
+    }
+    const Parsed p = parseBytes(log);
+    QCOMPARE(p.status.bootCount(), boots.size());
+    QCOMPARE(p.status.bootsWithoutFormats(), withoutFormats);
+    QCOMPARE(p.status.lossReport(), QString());
+    QCOMPARE(rows(p, "ATT"), 100 * boots.size());
+    // Read by the formats as written: every boot's values in their fields.
+    for (int b = 0; b < boots.size(); ++b) {
+        QCOMPARE(value(p, "ATT", 100 * b + 7, "Roll").toInt(), 7);
+        QCOMPARE(value(p, "ATT", 100 * b + 7, "Pitch").toInt(), -7);
+        QCOMPARE(value(p, "ATT", 100 * b + 7, "Yaw").toInt(), 700);
+    }
+    QVERIFY2(std::abs(p.store->endSeconds() - p.store->startSeconds() - span) < 1e-6,
+             qPrintable(QString::number(p.store->endSeconds() - p.store->startSeconds())));
+    const auto lines = p.store->partLines();
+    QCOMPARE(lines.size(), boots.size() - 1);
+    for (const auto &line : lines)
+        QCOMPARE(line.ownFormats, !withoutFormats.contains(line.boot));
+    for (const int boot : withoutFormats)
+        QVERIFY2(p.status.bootLine().contains(
+                     QStringLiteral("Boot %1 has no format records of its own: it is read with those of boot %2.")
+                         .arg(boot)
+                         .arg(boot - 1)),
+                 qPrintable(p.status.bootLine()));
+    if (withoutFormats.isEmpty())
+        QVERIFY(!p.status.bootLine().contains(QStringLiteral("format records")));
 }
 
 void TestDFLogParser::unknownFormatCharacterAndHardNaN()

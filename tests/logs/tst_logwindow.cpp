@@ -184,6 +184,7 @@ private slots:
     void markerTextsOfFirmware_data();
     void markerTextsOfFirmware();
     void modesOfEachBoot();
+    void bootsNamedOnTheirLines();
     void layerCheckBoxes_data();
     void layerCheckBoxes();
     void typeFilter_data();
@@ -369,6 +370,16 @@ void TestLogWindow::lossSaidInWords_data()
     QTest::newRow("valid") << steady << QStringList() << 9.0;
     // Two boots: the second drawn from where the first ends; a boot is no loss.
     QTest::newRow("joined") << steady + steady << QStringList() << 18.0;
+    // The second boot an older firmware's, stamped in milliseconds: drawn
+    // on the same axis in seconds, neither a thousand times longer nor apart.
+    QTest::newRow("joined, the second on a clock of milliseconds") << steady + [] {
+        DataFlashWriter w;
+        w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format");
+        w.fmt(40, "VAL", "If", "TimeMS,V");
+        for (const auto &row : steps(0, 9, 0.01))
+            w.data(40, "If", {quint64(std::llround(row.first * 1e3)), row.second});
+        return w.bytes;
+    }() << QStringList() << 18.0;
     QTest::newRow("doubled format") << [] {
         DataFlashWriter w;
         w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
@@ -1130,6 +1141,24 @@ void TestLogWindow::modesOfEachBoot()
     QCOMPARE(shown, (QStringList{VehicleModes::name(VehicleModes::Kind::Copter, 5),
                                  VehicleModes::name(VehicleModes::Kind::Plane, 5)}));
     QVERIFY(shown.first() != shown.last());
+}
+
+// Each boot after the first is named on its line; one that came without
+// format records of its own says it is read with those of the boot before.
+void TestLogWindow::bootsNamedOnTheirLines()
+{
+    const QByteArray first = valueLog(steps(100, 109, 0.5));
+    DataFlashWriter headerless;
+    for (const auto &row : steps(1, 10, 0.5))
+        headerless.data(40, "Qf", {micros(row.first), row.second});
+    const QString path = writeLog(dir, QStringLiteral("boots.bin"), first + valueLog(steps(2, 11, 0.5)) + headerless.bytes);
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    QCOMPARE(window->bootSeparators().size(), 2);
+    QStringList names;
+    for (QCPItemText *label : textItems(window->plotWidget(), QStringLiteral("cursors")))
+        names << label->text();
+    QCOMPARE(names, (QStringList{QStringLiteral("boot 2"), QStringLiteral("boot 3, read with the formats of boot 2")}));
 }
 
 void TestLogWindow::markerTexts()

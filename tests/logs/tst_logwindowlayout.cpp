@@ -110,6 +110,66 @@ QRectF tickLabelRect(QCPAxis *axis, double key, const QString &text)
     return QRectF(x - size.width() / 2.0, top, size.width(), size.height());
 }
 
+// Relative luminance and contrast ratio as the accessibility guidelines
+// define them: 4.5 is the least for text to be read.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What a part looks like on screen: its most frequent colour (its
+// background) and the strongest contrast any of its pixels makes with it
+// (its text).
+struct Look
+{
+    QColor background;
+    double strongest = 1.0;
+};
+
+// `window`: the whole window as drawn, so that a part without a background
+// of its own shows what lies under it.
+Look lookOf(const QImage &window, QWidget *w)
+{
+    const QRect area = QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()).intersected(window.rect());
+    QHash<QRgb, int> counts;
+    // Colours a sixteenth of the scale apart count as one: a button's
+    // gradient is one background, not many beside its border.
+    QHash<QRgb, int> shades;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = window.pixel(x, y) | 0xff000000u;
+            ++counts[pixel];
+            ++shades[pixel & 0xfff0f0f0u];
+        }
+    }
+    Look look;
+    int most = 0;
+    QRgb shade = 0;
+    for (auto it = shades.cbegin(); it != shades.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            shade = it.key();
+        }
+    }
+    most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if ((it.key() & 0xfff0f0f0u) == shade && it.value() > most) {
+            most = it.value();
+            look.background = QColor(it.key());
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        look.strongest = std::max(look.strongest, contrast(QColor(it.key()), look.background));
+    return look;
+}
+
 } // namespace
 
 class TestLogWindowLayout : public QObject
@@ -122,6 +182,8 @@ private slots:
     void everyPartInItsFrame();
     void timeLabelsApartAtAnyWidth_data();
     void timeLabelsApartAtAnyWidth();
+    void drawnInTheStationsTheme_data();
+    void drawnInTheStationsTheme();
 
 private:
     void save(const QString &name, const QRect &screen, const QList<QWidget *> &windows);
@@ -474,6 +536,81 @@ void TestLogWindowLayout::timeLabelsApartAtAnyWidth()
         ++shown;
     }
     QVERIFY2(shown >= 2, qPrintable(QString::number(shown)));
+}
+
+void TestLogWindowLayout::drawnInTheStationsTheme_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// The window in the station's theme: in the dark theme every surface is
+// dark, in the light one light, and on each the texts (the title, the
+// table, the field trees, the plot's ticks and names, the markers, the
+// boot line's name) read with a contrast of at least 4.5.
+void TestLogWindowLayout::drawnInTheStationsTheme()
+{
+    QFETCH(bool, dark);
+    applyStationTheme(dark);
+    StyleGlobalConsts::getInstance()->overrideScreenSize(QSize(1366, 768));
+    const QString path = writeLog(dir, QStringLiteral("theme-%1.bin").arg(dark), flightLog() + flightLog());
+    auto window = openLog(path);
+    QVERIFY(waitLoaded(*window));
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(QRect(0, 0, 1366, 768));
+    QTRY_COMPARE(window->width(), 1366);
+    Ui_LogAnalysis &ui = window->form();
+    ui.dataSelectionScreen->enableItem(QStringLiteral("VAL.V"));
+    QApplication::processEvents();
+    QCustomPlot *plot = window->plotWidget();
+    plot->replot();
+
+    const QColor panel(StyleGlobalConsts::getInstance()->logPanelColor());
+    QCOMPARE(plot->toPixmap().toImage().pixelColor(2, 2), panel);
+    const auto surfaceOk = [dark](const QColor &c) { return dark ? luminance(c) < 0.1 : luminance(c) > 0.7; };
+    QStringList faults;
+    const QList<QWidget *> parts = {ui.navBar, ui.marovineUsername, ui.selectedFileLable, ui.tableWidget->viewport(),
+                                    ui.tableWidget->horizontalHeader(), ui.filterSelectTreeWidget->viewport(),
+                                    ui.dataSelectionScreen->tree()->viewport(), ui.modeDisplayCheckBox,
+                                    ui.dataSelectionScreen->findChild<QPushButton *>(QStringLiteral("clearPushButton"))};
+    const QImage shown = window->grab().toImage();
+    for (QWidget *part : parts) {
+        QVERIFY(part && part->isVisible() && part->isEnabled());
+        const Look look = lookOf(shown, part);
+        const QString name = part->objectName().isEmpty() ? part->parentWidget()->objectName() : part->objectName();
+        if (!surfaceOk(look.background))
+            faults << QStringLiteral("%1 drawn on %2").arg(name, look.background.name());
+        if (look.strongest < 4.5)
+            faults << QStringLiteral("%1: text at %2 against %3").arg(name).arg(look.strongest).arg(look.background.name());
+    }
+    // The plot's own texts against its background.
+    QCPAxis *time = window->timeAxis();
+    if (contrast(time->tickLabelColor(), panel) < 4.5 || contrast(time->basePen().color(), panel) < 4.5)
+        faults << QStringLiteral("time axis %1 on %2").arg(time->tickLabelColor().name(), panel.name());
+    int texts = 0;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        auto *label = qobject_cast<QCPItemText *>(plot->item(i));
+        if (!label)
+            continue;
+        ++texts;
+        if (contrast(label->color(), panel) < 4.5)
+            faults << QStringLiteral("\"%1\" in %2 on %3").arg(label->text(), label->color().name(), panel.name());
+    }
+    // Three modes, an error, an event and a text in each boot, and the second boot's name.
+    QCOMPARE(texts, 13);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+
+    // What the window says in a box of its own (a damaged log's loss) is in the theme too.
+    const int boxesBefore = atTheScreen.seen.size();
+    const QByteArray whole = flightLog();
+    auto cut = openLog(writeLog(dir, QStringLiteral("theme-cut-%1.bin").arg(dark), whole.left(whole.size() - 4)));
+    QVERIFY(waitLoaded(*cut));
+    QCOMPARE(atTheScreen.seen.size(), boxesBefore + 1);
+    const auto &box = atTheScreen.seen.last();
+    QVERIFY2(box.text.contains(QStringLiteral("The log is cut")), qPrintable(box.text));
+    QVERIFY2(surfaceOk(box.surface), qPrintable(box.surface.name()));
+    QVERIFY(contrast(box.ink, box.surface) >= 4.5);
 }
 
 // The screen as the operator sees it: each top-level window drawn at its place.

@@ -139,9 +139,10 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
 
             TypeSlot *slot = &m_typeToDescriptorMap[messageType];
-            if (!slot->known && timeFieldName.isEmpty()) {
-                // Data has come before any format record named a clock: rather
-                // than drop every row of the log, register what is known now.
+            if (!pendingDescriptors.isEmpty()) {
+                // Data has come before any format record of its boot named a
+                // clock: rather than drop its rows, or read them by a format
+                // of the boot before, register what is known now.
                 for (const binDescriptor &pending : qAsConst(pendingDescriptors)) {
                     if (pending.id == messageType) {
                         registerWithoutClock();
@@ -263,7 +264,16 @@ void BinLogParser::handleFormatRecord(binDescriptor &descriptor)
 {
     noteSpecialFormat(descriptor);
     if (!timeFieldName.isEmpty()) {
-        descriptor.findTimeField(timeFieldName);
+        if (descriptor.findTimeField(timeFieldName) < 0 && restartPending && descriptor.id != fmtTypeId) {
+            // A new header: its boot's clock is read from its own formats.
+            // One without a clock waits for the first that has one, so that
+            // its rows are put on the clock of their own boot.
+            if (!clockChangesWith(descriptor)) {
+                pendingDescriptors.append(descriptor);
+                return;
+            }
+            descriptor.findTimeField(timeFieldName);
+        }
         storePendingAndCurrent(descriptor);
         return;
     }
@@ -348,8 +358,19 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         // format record whose type byte was damaged lends another type's id
         // until that type's own record comes. Rows already read keep the
         // format they were read by; none is read as another type's.
-        if (descriptor.id == fmtTypeId)
-            return; // format records are read by their fixed layout whatever a record says
+        if (descriptor.id == fmtTypeId) {
+            // Format records are read by their fixed layout whatever a record
+            // says. Every header begins with the one of the format record:
+            // worded otherwise (an older firmware names one column less), it
+            // begins the header of another firmware's log.
+            if (descriptor.name == QLatin1String("FMT") && describedThisBoot.contains(descriptor.id)) {
+                describedThisBoot.clear();
+                noteLogStartsAgain();
+                noteFormatChanged();
+                describedThisBoot.insert(descriptor.id);
+            }
+            return;
+        }
         qDebug() << "BinLogParser::storeDescriptor(): type" << descriptor.id << "was" << slot.descriptor.name
                  << "and is now" << descriptor.name;
         flushPending(slot.descriptor.name);

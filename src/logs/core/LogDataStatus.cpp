@@ -161,9 +161,14 @@ QString LogDataStatus::bootLine() const
 {
     if (m_boots < 2)
         return QString();
-    return QStringLiteral("%1 boots in this log: each is drawn after the one before, a line between them, "
-                          "with its own times.")
-        .arg(m_boots);
+    QString line = QStringLiteral("%1 boots in this log: each is drawn after the one before, a line between them, "
+                                  "with its own times.")
+                       .arg(m_boots);
+    for (const int boot : m_bootsWithoutFormats)
+        line += QStringLiteral(" Boot %1 has no format records of its own: it is read with those of boot %2.")
+                    .arg(boot)
+                    .arg(boot - 1);
+    return line;
 }
 
 QString LogDataStatus::lossReport() const

@@ -69,10 +69,20 @@ public:
     // One row whose time stamp cannot be trusted: its values are kept, its
     // time is left out of the plot.
     void noteUntrustedTime(const QString &type);
-    // The clock went back to start a new boot in the same log.
-    void noteBoot() { ++m_boots; }
+    // The clock went back to start a new boot in the same log. A boot that
+    // began without a header of format records (it was lost, or the file
+    // was joined from pieces) is read with the formats of the boot before:
+    // `ownFormats` false, and said.
+    void noteBoot(bool ownFormats = true)
+    {
+        ++m_boots;
+        if (!ownFormats)
+            m_bootsWithoutFormats.append(m_boots);
+    }
     // Boots in the log, each a part of its own on the time axis.
     int bootCount() const { return m_boots; }
+    // Boots (counted from 1) read with the formats of the boot before.
+    const QList<int> &bootsWithoutFormats() const { return m_bootsWithoutFormats; }
     // "2 boots in this log ..." for a log of several boots, else empty.
     QString bootLine() const;
     // The log ends inside a record: its last `bytes` bytes are part of one.
@@ -110,6 +120,7 @@ private:
     QMap<QString, qint64> m_untrustedTimes;
     qint64 m_cutBytes = 0;
     int m_boots = 1;
+    QList<int> m_bootsWithoutFormats;
     QString m_cutType;
 };
 

@@ -101,12 +101,41 @@ void LogParserBase::detectTimeField(typeDescriptor &descriptor)
 {
     for (const auto &candidate : timeFieldCandidates) {
         if (descriptor.labels.contains(candidate.first)) {
-            timeFieldName = candidate.first;
-            timeDivider = candidate.second;
+            useClock(candidate.first, candidate.second);
             descriptor.findTimeField(candidate.first);
             return;
         }
     }
+}
+
+bool LogParserBase::clockChangesWith(typeDescriptor &descriptor)
+{
+    if (!restartPending || descriptor.labels.contains(timeFieldName))
+        return false;
+    for (const auto &candidate : timeFieldCandidates) {
+        if (candidate.first != timeFieldName && descriptor.labels.contains(candidate.first)) {
+            // Rows still waiting are the boot before's, judged in its unit.
+            flushPending();
+            qDebug() << "LogParserBase: the log's clock is now" << candidate.first << "(was" << timeFieldName << ")";
+            useClock(candidate.first, candidate.second);
+            // Another clock is another firmware's: its rows are a boot of
+            // their own whatever their stamps say.
+            restartPending = true;
+            formatsChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LogParserBase::useClock(const QString &name, double ticksPerSecond)
+{
+    timeFieldName = name;
+    timeDivider = ticksPerSecond;
+    // The boot being filled takes the unit while none of its stamps is on
+    // the axis; a boot begun later takes it as it begins.
+    if (!hasTrustedTime)
+        storage->setPartClock(ticksPerSecond);
 }
 
 bool LogParserBase::storeMessage(LogFieldList &values, const typeDescriptor &descriptor)
@@ -306,6 +335,10 @@ void LogParserBase::drainPending(bool all)
                     return; // judged once enough rows follow it
                 verdict = judgeFront();
             }
+            // A boot that begins where a new header began has formats of
+            // its own; one the clock alone tells apart is read with the
+            // formats in force.
+            bootHasHeader = restartPending;
             restartPending = false;
             formatsChanged = false;
         }
@@ -389,7 +422,8 @@ LogParserBase::Verdict LogParserBase::judgeFront() const
 
 void LogParserBase::startBoot()
 {
-    status.noteBoot();
+    const bool ownFormats = bootHasHeader;
+    status.noteBoot(ownFormats);
     trustedRing.clear();
     trustedNext = 0;
     for (auto it = lastTimeStamps.begin(); it != lastTimeStamps.end(); ++it)
@@ -400,7 +434,8 @@ void LogParserBase::startBoot()
     // the vehicle of the boot before.
     firmwareNamed = false;
     kindFromNames = false;
-    storage->beginPart();
+    storage->beginPart(ownFormats);
+    storage->setPartClock(timeDivider);
 }
 
 void LogParserBase::storePending(PendingRow &row, Verdict verdict)

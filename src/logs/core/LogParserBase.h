@@ -50,6 +50,14 @@ public:
 protected:
     void noteSpecialFormat(typeDescriptor &descriptor);
     void detectTimeField(typeDescriptor &descriptor);
+    // A format of a new log's header (a later boot in the same file) that
+    // stamps its rows with another clock than the boot before (TimeMS of an
+    // older firmware, TimeUS of a newer one): from now on the log's clock is
+    // that one, in its own unit, and the rows that follow are a boot of
+    // their own. False when the clock stays.
+    bool clockChangesWith(typeDescriptor &descriptor);
+    // The clock field and its ticks a second, for the boot being read.
+    void useClock(const QString &name, double ticksPerSecond);
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);
     // Time stamps are judged per row, in file order, against the rows
@@ -126,6 +134,7 @@ protected:
     bool hasTrustedTime = false;
     bool restartPending = false;
     bool formatsChanged = false; // since the header began again
+    bool bootHasHeader = false;  // the row judged last came after a new header
 
 private:
     struct PendingRow

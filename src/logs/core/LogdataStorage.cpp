@@ -167,26 +167,41 @@ quint64 LogdataStorage::axisTime(quint64 raw, bool timed)
 {
     if (!timed)
         return m_lastArrivalTime; // in its place among the rows, never drawn
+    PartShift &part = m_parts.back();
+    // A stamp no clock reaches (a damaged one taken as the log's first) stays
+    // at the axis's end rather than wrap round to its start.
+    const quint64 top = std::numeric_limits<quint64>::max() - part.shift;
+    const quint64 scaled = raw > top / part.scale ? top : raw * part.scale;
     if (m_shiftPending) {
         // The new boot's first drawn row: it stands at the last boot's end.
         const quint64 start = m_maxTime;
-        m_parts.back().shift = start > raw ? start - raw : 0;
+        part.shift = start > scaled ? start - scaled : 0;
         m_shiftPending = false;
     }
-    return raw + m_parts.back().shift;
+    return scaled + part.shift;
 }
 
-void LogdataStorage::beginPart()
+void LogdataStorage::setPartClock(double ticksPerSecond)
+{
+    if (!(ticksPerSecond > 0.0))
+        return;
+    m_parts.back().scale = quint64(std::max(1.0, std::round(kAxisPerSecond / ticksPerSecond)));
+}
+
+void LogdataStorage::beginPart(bool ownFormats)
 {
     if (m_rowsCountedOnly)
         return;
     if (m_partRanges.back().first > m_partRanges.back().last && m_parts.size() > 1) {
         // A boot with nothing drawn yet gives way to the next.
         m_parts.back().firstGlobalRow = quint32(m_rowTable.rowCount());
+        m_parts.back().ownFormats = ownFormats;
     } else {
         PartShift part;
         part.firstGlobalRow = quint32(m_rowTable.rowCount());
         part.vehicleType = m_parts.back().vehicleType;
+        part.scale = m_parts.back().scale;
+        part.ownFormats = ownFormats;
         m_parts.push_back(part);
         m_partRanges.push_back(PartRange());
     }
@@ -205,14 +220,26 @@ qint32 LogdataStorage::partVehicleType(int globalRow) const
 QVector<double> LogdataStorage::partSeparators() const
 {
     QVector<double> at;
+    for (const PartLine &line : partLines())
+        at.append(line.at);
+    return at;
+}
+
+QVector<LogdataStorage::PartLine> LogdataStorage::partLines() const
+{
+    QVector<PartLine> lines;
     for (size_t i = 1; i < m_partRanges.size(); ++i) {
         const PartRange &before = m_partRanges[i - 1];
         const PartRange &part = m_partRanges[i];
         if (part.first > part.last || before.first > before.last)
             continue;
-        at.append(m_startOffset + (double(before.last) + double(part.first)) / 2.0 / m_timeDivider);
+        PartLine line;
+        line.at = m_startOffset + (double(before.last) + double(part.first)) / 2.0 / kAxisPerSecond;
+        line.boot = int(i) + 1;
+        line.ownFormats = m_parts[i].ownFormats;
+        lines.append(line);
     }
-    return at;
+    return lines;
 }
 
 void LogdataStorage::countRow(int table)
@@ -698,7 +725,7 @@ QVector<QPair<double, QVariant>> LogdataStorage::fieldSeries(const QString &type
     for (int row = 0; row < table->rowCount(); ++row) {
         if (k >= table->fieldCount(row) || (timeAxis && !table->isTimed(row)))
             continue;
-        const double x = timeAxis ? double(table->clock(row, timeField)) / m_timeDivider
+        const double x = timeAxis ? double(table->clock(row, timeField)) / kAxisPerSecond
                                   : double(table->globalRow(row));
         series.append(qMakePair(x, table->value(row, k)));
     }
@@ -780,7 +807,7 @@ bool LogdataStorage::fetchPlotSeries(const QString &fieldPath, bool timeAxis, QV
             continue;
         if (byInstance && p >= 0 && (p >= fields || table->intValue(row, p) != instance))
             continue;
-        x.append(timeAxis ? double(table->clock(row, f.timeFieldIndex)) / m_timeDivider + m_startOffset
+        x.append(timeAxis ? double(table->clock(row, f.timeFieldIndex)) / kAxisPerSecond + m_startOffset
                           : double(table->globalRow(row)));
         const double value = table->value(row, k).toDouble();
         y.append(std::isnan(m) ? value : value * m);
@@ -833,27 +860,32 @@ double LogdataStorage::startSeconds() const
     // Without a stored row the smallest time is still its "none yet" mark, which
     // would put the start of an empty log millions of years after its end.
     const quint64 first = m_minTime <= m_maxTime ? m_minTime : 0;
-    return m_startOffset + double(first) / m_timeDivider;
+    return m_startOffset + double(first) / kAxisPerSecond;
 }
 
 double LogdataStorage::endSeconds() const
 {
-    return m_endOffset + double(m_maxTime) / m_timeDivider;
+    return m_endOffset + double(m_maxTime) / kAxisPerSecond;
 }
 
 int LogdataStorage::rowAtSeconds(double seconds) const
 {
     if (m_rowTable.isEmpty())
         return 0;
-    // Rounded, not truncated: a time computed from a row's own stamp finds that row.
-    const double scaled = std::round(seconds * m_timeDivider);
+    // Rounded, not truncated: a time computed from a row's own stamp finds
+    // that row. Rounded to the finest clock of the log's boots: a log of
+    // milliseconds alone is looked up by whole milliseconds.
+    quint64 quantum = std::numeric_limits<quint64>::max();
+    for (const PartShift &part : m_parts)
+        quantum = std::min(quantum, part.scale);
+    const double scaled = std::round(seconds * (kAxisPerSecond / double(quantum)));
     quint64 raw = 0;
     if (!(scaled > 0.0))
         raw = 0;
-    else if (scaled >= 18446744073709551615.0)
+    else if (scaled >= 18446744073709551615.0 / double(quantum))
         raw = std::numeric_limits<quint64>::max();
     else
-        raw = quint64(scaled);
+        raw = quint64(scaled) * quantum;
     // Position n of the time order is row n itself while the rows arrived in time order.
     const size_t count = size_t(m_rowTable.rowCount());
     const auto rowAt = [this](size_t position) {
@@ -897,8 +929,10 @@ void LogdataStorage::collectMessageRecords(const QString &typeName,
         fields.append(qMakePair(QStringLiteral("Index"), QVariant(g)));
         for (int i = 0; i < values.size() && i < f.labels.size(); ++i)
             fields.append(qMakePair(f.labels.at(i), values.at(i)));
-        const auto record = MessageFactory::CreateMessageOfType(typeName, fields, m_timeFieldName,
-                                                                m_timeDivider);
+        // The clock under the type's own name for it: a boot with another
+        // firmware may call it otherwise than the log's last boot.
+        const QString clockName = f.labels.value(f.timeFieldIndex, m_timeFieldName);
+        const auto record = MessageFactory::CreateMessageOfType(typeName, fields, clockName, kAxisPerSecond);
         if (record)
             records.insert(quint64(g), record);
     }
@@ -913,6 +947,13 @@ void LogdataStorage::setTimeOffsets(double startOffset, double endOffset)
 double LogdataStorage::rawToSeconds(quint64 raw) const
 {
     return double(raw) / m_timeDivider;
+}
+
+double LogdataStorage::rowSeconds(int globalRow) const
+{
+    if (globalRow < 0 || globalRow >= rowCount())
+        return 0.0;
+    return double(timeOfRow(globalRow)) / kAxisPerSecond;
 }
 
 void LogdataStorage::setSourceFile(const QString &fileName)

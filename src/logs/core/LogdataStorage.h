@@ -116,7 +116,15 @@ public:
     void prepareSeries(const QString &fieldPath);
 
     void setTimeOffsets(double startOffset, double endOffset);
+    // A stamp of the log's last clock in seconds, as logged (no boot's shift).
     double rawToSeconds(quint64 raw) const;
+    // A row's place on the time axis in log seconds (its boot's shift in,
+    // the clock offsets out).
+    double rowSeconds(int globalRow) const;
+
+    // Units of the time axis a second: whatever clock a boot stamps its rows
+    // with (milliseconds, microseconds), its times are held in microseconds.
+    static constexpr double kAxisPerSecond = 1e6;
     void setSourceFile(const QString &fileName);
     QString sourceFile() const;
 
@@ -160,7 +168,13 @@ public:
     // before ends, so the axis spans the boots' own times and nothing else
     // (the time between two boots is not in the log); its rows keep their
     // own stamps.
-    void beginPart();
+    // `ownFormats` false: the boot began without format records and is read
+    // with those of the boot before.
+    void beginPart(bool ownFormats = true);
+    // Ticks a second of the clock the boot now being filled stamps its rows
+    // with (1e3 for TimeMS, 1e6 for TimeUS); a new boot keeps the unit of
+    // the boot before until told otherwise.
+    void setPartClock(double ticksPerSecond);
     int partCount() const { return int(m_parts.size()); }
     // The vehicle type of the boot now being filled (a new boot starts with
     // the one before's until its firmware names itself), and of the boot a
@@ -169,8 +183,15 @@ public:
     void setPartVehicleType(qint32 type) { m_parts.back().vehicleType = type; }
     qint32 partVehicleType(int globalRow) const;
     // Where one boot ends and the next begins on the time axis, in seconds
-    // (offsets included): one per boot after the first.
+    // (offsets included): one per boot after the first that has rows drawn.
     QVector<double> partSeparators() const;
+    struct PartLine
+    {
+        double at = 0.0;     // as partSeparators()
+        int boot = 0;        // the boot that begins there, counted from 1
+        bool ownFormats = true;
+    };
+    QVector<PartLine> partLines() const;
 
     // Drops every row and gives its memory back (a cancelled load). Formats
     // and unit tables stay. No model signals: views attach only to a loaded log.

@@ -233,12 +233,13 @@ quint64 RecordTable::rawTime(int row) const
             return it->second;
     }
     const quint64 t = storedTime(row);
-    if (!m_parts || m_parts->size() < 2)
+    if (!m_parts || (m_parts->size() < 2 && m_parts->front().scale == 1))
         return t;
     const quint32 g = globalRow(row);
     auto part = std::upper_bound(m_parts->cbegin(), m_parts->cend(), g,
                                  [](quint32 at, const PartShift &p) { return at < p.firstGlobalRow; });
-    return part == m_parts->cbegin() ? t : t - (part - 1)->shift;
+    const PartShift &own = part == m_parts->cbegin() ? m_parts->front() : *(part - 1);
+    return (t - own.shift) / own.scale;
 }
 
 quint64 RecordTable::clock(int row, int timeFieldIndex) const

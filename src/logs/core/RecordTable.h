@@ -25,12 +25,18 @@
 // than its format character decodes to, a text with a NUL or beyond Latin-1,
 // a format the layout cannot describe) turns the whole type into rows of
 // variants kept as given, so every row reads back as it was stored.
-// Where a boot of the log begins among the stored rows, and how far its
-// times are moved along the time axis so that it follows the boot before.
+// Where a boot of the log begins among the stored rows, and how its stamps
+// become times on the axis: each boot's clock has its own unit (older
+// firmware stamps milliseconds, newer microseconds, and one file can hold
+// both), so a stamp is first brought to the axis unit (`scale` axis units a
+// tick of the boot's clock), then moved by `shift` so that the boot follows
+// the one before.
 struct PartShift
 {
     quint32 firstGlobalRow = 0;
     quint64 shift = 0;
+    quint64 scale = 1;
+    bool ownFormats = true; // false: read with the formats of the boot before
     qint32 vehicleType = 0; // as the boot's own firmware names it (MAV_TYPE), 0 unknown
 };
 
