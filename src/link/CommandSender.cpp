@@ -2,11 +2,11 @@
 
 #include "FramePacker.h"
 #include "LinkConstants.h"
+#include "LinkHooks.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "UIUpdater.h"
 #include "VehicleIds.h"
-#include "WriteConsent.h"
 
 #include <QThread>
 
@@ -208,7 +208,7 @@ int CommandSender::send(const Command &c)
                 && LinkConstants::wireCommand(uint16_t(n.command)) == wire)
                 own = n.command;
     }
-    const QString held = refusalOf(c);
+    const QString held = judged(c, true);
     if (!held.isEmpty()) {
         registerPending(wire, own, c.what.isEmpty() ? nameAsSent(own, c.params) : c.what, c.quiet,
                         c.slow, c.waitMs);
@@ -216,9 +216,6 @@ int CommandSender::send(const Command &c)
         QMetaObject::invokeMethod(this, &CommandSender::endHeld, Qt::QueuedConnection);
         return own;
     }
-    const QString restart = restartEffect(c.command, c.params);
-    if (!restart.isEmpty())
-        WriteConsent::instance()->takeCommand(c.command, restart);
     MySerialPort *link = MySerialPort::getInstance();
     const bool mavlink1 = c.channelVersion && link->outboundMavlinkVersion() < 200;
     const QByteArray frame = FramePacker::packCommandLongAsSent(
@@ -233,26 +230,28 @@ int CommandSender::send(const Command &c)
     return own;
 }
 
-QString CommandSender::restartEffect(int command, const std::array<float, 7> &params)
+bool CommandSender::restarts(int command, const std::array<float, 7> &params)
 {
-    const bool restarts =
-        (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN && (params[0] != 0 || params[1] != 0))
-        || (command == MAV_CMD_PREFLIGHT_STORAGE && params[0] == 2);
-    return restarts ? local("effectRestart") : QString();
+    return (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN && (params[0] != 0 || params[1] != 0))
+           || (command == MAV_CMD_PREFLIGHT_STORAGE && params[0] == 2);
+}
+
+QString CommandSender::judged(const Command &c, bool take) const
+{
+    if (!restarts(c.command, c.params))
+        return QString();
+    const QString what = c.what.isEmpty() ? nameAsSent(c.command, c.params) : c.what;
+    // The judgement and the consents sit above the link; with none there a
+    // restart is never sent unjudged.
+    const LinkHooks &hooks = LinkHooks::instance();
+    if (!hooks.judgeCommand)
+        return local("commandNotJudged").arg(what);
+    return hooks.judgeCommand(c.command, c.params, what, take);
 }
 
 QString CommandSender::refusalOf(const Command &c) const
 {
-    const QString restart = restartEffect(c.command, c.params);
-    if (restart.isEmpty())
-        return QString();
-    const QString what = c.what.isEmpty() ? nameAsSent(c.command, c.params) : c.what;
-    // The vehicle's own heartbeat is the judge, at the moment of sending.
-    if (MySerialPort::getInstance()->armedFlag() == 1)
-        return local("effectCommandArmed").arg(what, restart);
-    if (!WriteConsent::instance()->holdsCommand(c.command, restart))
-        return local("effectCommandNotAsked").arg(what, restart);
-    return QString();
+    return judged(c, false);
 }
 
 void CommandSender::endHeld()

@@ -150,16 +150,18 @@ public:
 
     // Sends and registers a COMMAND_LONG; answers the number it was
     // registered with (its own number), -1 when handed over from another
-    // thread. A command that restarts the vehicle (restartEffect) leaves
-    // only while the vehicle is disarmed and with the operator's consent
-    // (WriteConsent) to that effect; otherwise it ends refused, in words
-    // naming it and why, on the next turn of the event loop (so that an
-    // owner that expects it right after this call hears its end).
+    // thread. A command that restarts the vehicle (restarts()) leaves only
+    // when the write judgement above the link lets it (the hook
+    // LinkHooks::judgeCommand: the vehicle disarmed, the operator's consent
+    // to that effect); otherwise, and always when no judgement is
+    // installed, it ends refused, in words naming it and why, on the next
+    // turn of the event loop (so that an owner that expects it right after
+    // this call hears its end).
     int send(const Command &c);
-    // The words of a command that stops or restarts the vehicle ("restarts
-    // the vehicle": a reboot, a shutdown, the parameter reset, which the
-    // station follows with a reboot); empty for any other command.
-    static QString restartEffect(int command, const std::array<float, 7> &params);
+    // Whether the command stops or restarts the vehicle: a reboot, a
+    // shutdown, the parameter reset (which the station follows with a
+    // reboot).
+    static bool restarts(int command, const std::array<float, 7> &params);
     // Why send() would refuse the command now; empty when it would leave.
     QString refusalOf(const Command &c) const;
     // Sends and registers a SET_MODE to the vehicle.
@@ -299,6 +301,9 @@ private:
     void expire();
     void finish(int at, Outcome outcome, int result, const QString &answer = QString());
     void endHeld();
+    // The judgement's refusal of the command, empty when it may leave;
+    // `take`: it leaves now, and the consent it needed is used up.
+    QString judged(const Command &c, bool take) const;
     int pendingOf(int number) const;
     // The newest pending command of this number not yet ended, named `name`
     // where one is; -1 none.

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 #include <skyhold/mavlink.h>
@@ -14,6 +15,8 @@ class MySerialPort;
 // mission altitude store, the vehicle type, the key channel, ...). Each of
 // those calls goes through one of these hooks, which the composition root
 // installs; an empty hook is simply not called, so the link works on its own.
+// The one exception is a safeguard: without the write judgement
+// (judgeCommand) what it would judge is refused, never sent.
 struct LinkHooks
 {
     // Runs at the end of the link manager's construction, once getInstance()
@@ -87,6 +90,16 @@ struct LinkHooks
     // The link learned its drone id: the rows it wrote under `held` (none,
     // or a banner's stand-in) now carry `learned`.
     std::function<void(const QString &held, const QString &learned)> droneIdLearned;
+
+    // The write judgement, with the operator's consents (the parameters
+    // library): whether a command that stops or restarts the vehicle
+    // (CommandSender::restarts), named `what`, may leave now. Empty when it
+    // may; otherwise the words of its refusal. `take`: it leaves now, and
+    // the consent it leaves with is used up. Not installed, every such
+    // command is refused: nothing leaves unjudged.
+    std::function<QString(int command, const std::array<float, 7> &params, const QString &what,
+                          bool take)>
+        judgeCommand;
 
     // Names of the hooks nobody installed; the start-up suite wants none.
     QStringList missing() const;

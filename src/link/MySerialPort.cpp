@@ -151,7 +151,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_actionProof, &ActionProof::waitingLong, this, [this] {
         const ActionProof::Held first = m_actionProof.firstAction();
         setProofWaitWords(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof"))
-                              .arg(first.check ? m_checks.value(first.check).name : unsentName(first.frame)));
+                              .arg(first.check ? m_checks.value(first.check).name : UnsentFrames::name(first.frame)));
     });
     // A check asked in doubt waits for the vehicle's own verdict: the same
     // one (asked now), or its end.
@@ -360,7 +360,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
         if (stream)
             streamDropped(ActionProof::Failure::NoAnswer);
         else
-            dropUnsent(frame, "actionRefusedInDoubt");
+            m_unsent.end(frame, "actionRefusedInDoubt");
         return length;
     }
     // A vehicle known only by its link (or none heard yet) has nothing to
@@ -481,7 +481,7 @@ void MySerialPort::releaseProven()
         if (h.epoch == epoch)
             writeFrame(frame.data(), frame.size());
         else
-            dropUnsent(frame, "actionNotSentOther");
+            m_unsent.end(frame, "actionNotSentOther");
     }
     m_releasingProven = false;
 }
@@ -529,40 +529,11 @@ void MySerialPort::dropHeldActions(const char *key)
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            dropUnsent(h.frame, key);
+            m_unsent.end(h.frame, key);
     }
     if (!m_actionProof.takeStream().isEmpty())
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
                                                              : ActionProof::Failure::NoAnswer);
-}
-
-QString MySerialPort::unsentName(const QByteArray &frame)
-{
-    IdentityGate::Frame f;
-    if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
-        return QString();
-    uint16_t wire = 0;
-    if (IdentityGate::commandOf(f, &wire))
-        return CommandSender::nameAsSent(uint16_t(wire - LinkConstants::commandOffset()), IdentityGate::commandParams(f));
-    switch (f.msgId) {
-    case MAVLINK_MSG_ID_SET_MODE:
-        return CommandSender::commandName(CommandSender::kSetMode);
-    case MAVLINK_MSG_ID_PARAM_SET: {
-        // float value, target system and component, then the name.
-        char id[17] = {};
-        for (int i = 0; i < 16; ++i)
-            id[i] = char(IdentityGate::field<uint8_t>(f, 6 + i));
-        return QString::fromLatin1(id);
-    }
-    case MAVLINK_MSG_ID_LOG_ERASE: return QStringLiteral("LOG_ERASE");
-    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL: return QStringLiteral("FTP");
-    case MAVLINK_MSG_ID_COMMANDER_COMMAND: return QStringLiteral("COMMANDER_COMMAND");
-    case MAVLINK_MSG_ID_MISSION_CLEAR_ALL: return QStringLiteral("MISSION_CLEAR_ALL");
-    case MAVLINK_MSG_ID_MISSION_COUNT: return QStringLiteral("MISSION_COUNT");
-    case MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE: return QStringLiteral("RC_CHANNELS_OVERRIDE");
-    case MAVLINK_MSG_ID_SYSTEM_TIME: return QStringLiteral("SYSTEM_TIME");
-    default: return QStringLiteral("MAVLink %1").arg(f.msgId);
-    }
 }
 
 void MySerialPort::noteQuestion(const char *data, qint64 length)
@@ -575,69 +546,6 @@ void MySerialPort::noteQuestion(const char *data, qint64 length)
         m_actionProof.asked(ActionProof::Uid);
     else if (f.msgId == MAVLINK_MSG_ID_COMMANDER_COMMAND)
         m_actionProof.asked(ActionProof::DroneId);
-}
-
-QString MySerialPort::unsentWords(const QByteArray &frame, const char *key)
-{
-    QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
-    IdentityGate::Frame f;
-    uint16_t wire = 0;
-    // A disarm or an emergency stop the station would not send to a vehicle
-    // it cannot prove: the pilot's transmitter still reaches the vehicle.
-    if (IdentityGate::parse(frame.constData(), frame.size(), &f) && IdentityGate::commandOf(f, &wire)
-        && ((wire == LinkConstants::wireCommand(MAV_CMD_COMPONENT_ARM_DISARM)
-             && IdentityGate::commandParams(f)[0] < 0.5f)
-            || wire == LinkConstants::wireCommand(MAV_CMD_DO_FLIGHTTERMINATION))
-        && qstrcmp(key, "actionNotSentEnded") != 0)
-        words += LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("stopNotSentAdvice"));
-    return words;
-}
-
-void MySerialPort::dropUnsent(const QByteArray &frame, const char *key)
-{
-    // What only waited behind an action goes with it; the action's own
-    // words say what happened.
-    if (IdentityGate::isPureQuestion(frame.constData(), frame.size()))
-        return;
-    const QString words = unsentWords(frame, key);
-    IdentityGate::Frame f;
-    if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
-        return;
-    uint16_t wire = 0;
-    CommandSender *sender = CommandSender::instance();
-    // A link that ended under a held action ends it as the link's loss (a
-    // calibration says the link was lost, not that the vehicle refused).
-    const CommandSender::Outcome outcome = qstrcmp(key, "actionNotSentEnded") == 0
-                                               ? CommandSender::LinkClosed
-                                               : CommandSender::Refused;
-    if (IdentityGate::commandOf(f, &wire)) {
-        // Named as it was sent: a disarm is a disarm.
-        sender->endUnsent(wire, words, outcome, unsentName(frame));
-        return;
-    }
-    switch (f.msgId) {
-    case MAVLINK_MSG_ID_SET_MODE:
-        sender->endUnsent(CommandSender::kSetMode, words, outcome);
-        return;
-    case MAVLINK_MSG_ID_PARAM_SET: {
-        const QString name = unsentName(frame);
-        // The Update it belongs to says it never left, and the table shows
-        // the vehicle's own value again.
-        emit paramWriteDropped(name, words.arg(name));
-        endParamWriteWaits({name});
-        sender->showStationRefusal(words.arg(name));
-        return;
-    }
-    case MAVLINK_MSG_ID_FILE_TRANSFER_PROTOCOL:
-        // The transfer it belongs to ends in these words, not in a wait
-        // for an acknowledgement that cannot come.
-        emit fileRequestDropped(words.arg(unsentName(frame)));
-        sender->showStationRefusal(words.arg(unsentName(frame)));
-        return;
-    default:
-        sender->showStationRefusal(words.arg(unsentName(frame)));
-        return;
-    }
 }
 
 qint64 MySerialPort::writeFrame(char *data, qint64 length)
@@ -1565,18 +1473,14 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
     const bool streamHeld = !m_actionProof.takeStream().isEmpty();
     // The end of the vehicle ends the commands awaiting it: those held here
     // end in their own words (never sent), not as cut by the link.
-    for (const ActionProof::Held &h : held) {
-        IdentityGate::Frame f;
-        uint16_t wire = 0;
-        if (IdentityGate::parse(h.frame.constData(), h.frame.size(), &f) && IdentityGate::commandOf(f, &wire))
-            CommandSender::instance()->markUnsent(wire, unsentWords(h.frame, key), unsentName(h.frame));
-    }
+    for (const ActionProof::Held &h : held)
+        UnsentFrames::markCommand(h.frame, key);
     replaceVehicle(words);
     for (const ActionProof::Held &h : held) {
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            dropUnsent(h.frame, key);
+            m_unsent.end(h.frame, key);
     }
     if (streamHeld)
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity

@@ -29,6 +29,7 @@
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
+#include "UnsentFrames.h"
 #include "Vehicle.h"
 #include "VehicleReturn.h"
 
@@ -528,15 +529,8 @@ private:
     void releaseProven();
     // Every frame held for a proof ends unsent, in the words of `key`.
     void dropHeldActions(const char *key);
-    // One frame that was not sent, ended in words (a pure question behind
-    // an action goes with it silently).
-    void dropUnsent(const QByteArray &frame, const char *key);
     // An identity question leaves: its answer is matched with it.
     void noteQuestion(const char *data, qint64 length);
-    // What an unsent frame was, in words ("disarm", a parameter's name).
-    static QString unsentName(const QByteArray &frame);
-    // The words an unsent frame ends in, for `key`.
-    static QString unsentWords(const QByteArray &frame, const char *key);
     // Who the frames written now are for.
     ActionProof::Identity provingIdentity() const;
     // A check of proveSameVehicle: asked now, or kept for the end of a doubt.
@@ -728,6 +722,13 @@ private:
     qint64 m_lateAtHeartbeat = 0;
     IdentityPace *m_identityPace = nullptr;
     ActionProof m_actionProof;
+    // Frames that did not leave end in words: a parameter write's Update
+    // hears it never left, and the tables show the vehicle's value again.
+    UnsentFrames m_unsent {{[this](const QString &name, const QString &words) {
+                                emit paramWriteDropped(name, words);
+                                endParamWriteWaits({name});
+                            },
+                            [this](const QString &words) { emit fileRequestDropped(words); }}};
     bool m_releasingProven = false;
     bool m_provesBeforeActing = true;
     QString m_proofWaitWords;

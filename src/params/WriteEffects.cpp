@@ -1000,15 +1000,29 @@ Lookup withSet(const QVector<ParamWrite::Value> &set)
     };
 }
 
-Effect ofCommand(int command, const float params[7])
+Effect ofCommand(int command, const std::array<float, 7> &params)
 {
-    std::array<float, 7> p {};
-    std::copy(params, params + 7, p.begin());
     Effect e;
-    e.words = CommandSender::restartEffect(command, p);
-    if (!e.words.isEmpty())
+    if (CommandSender::restarts(command, params)) {
         e.kind = Kind::Restart;
+        e.words = local("effectRestart");
+    }
     return e;
+}
+
+QString commandRefusal(int command, const std::array<float, 7> &params, const QString &what,
+                       bool take)
+{
+    const Effect e = ofCommand(command, params);
+    if (!e.needsConsent())
+        return QString();
+    // The vehicle's own heartbeat is the judge, at the moment of sending.
+    if (MySerialPort::getInstance()->armedFlag() == 1)
+        return local("effectCommandArmed").arg(what, e.words);
+    WriteConsent *consent = WriteConsent::instance();
+    if (take ? consent->takeCommand(command, e.words) : consent->holdsCommand(command, e.words))
+        return QString();
+    return local("effectCommandNotAsked").arg(what, e.words);
 }
 
 QString heldText(const QString &name, double value, const Effect &effect)
@@ -1247,8 +1261,8 @@ bool WriteEffectsModel::consent(const QString &name, double value, const QString
 void WriteEffectsModel::consentCommand(int command)
 {
     // Whatever its parameters, a restart command's effect is the same words.
-    const float any[7] = {1, 0, 0, 0, 0, 0, 0};
-    const float reset[7] = {2, 0, 0, 0, 0, 0, 0};
+    const std::array<float, 7> any = {1, 0, 0, 0, 0, 0, 0};
+    const std::array<float, 7> reset = {2, 0, 0, 0, 0, 0, 0};
     const WriteEffects::Effect e =
         WriteEffects::ofCommand(command, command == MAV_CMD_PREFLIGHT_STORAGE ? reset : any);
     if (e.kind == WriteEffects::Kind::Restart)

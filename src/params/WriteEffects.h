@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <functional>
 
 #include "ParamMetaData.h"
@@ -151,7 +152,13 @@ Lookup withSet(const QVector<ParamWrite::Value> &set);
 // ofParam against vehicleValues().
 Effect ofParam(const QString &name, double value);
 // Commands by their own number and parameters.
-Effect ofCommand(int command, const float params[7]);
+Effect ofCommand(int command, const std::array<float, 7> &params);
+// The command path's judgement (installed as LinkHooks::judgeCommand): a
+// command with an effect, named `what`, refused while the vehicle is armed,
+// otherwise left to go only with the operator's consent to that effect
+// (used up when `take`). Empty when it may leave; else the refusal's words.
+QString commandRefusal(int command, const std::array<float, 7> &params, const QString &what,
+                       bool take);
 
 // The words a refusal says: the write and its effect.
 QString refusalText(const QString &name, double value, const Effect &effect);

@@ -13,6 +13,7 @@
 #include "WriteEffects.h"
 #include "CommandSender.h"
 #include "CompassCal.h"
+#include "LinkHooks.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SensorsComponentController.h"
@@ -93,6 +94,9 @@ private slots:
         // Frames and ends counted one by one here: the identity question
         // before each action is the identity walk's to check.
         MySerialPort::getInstance()->setProvesBeforeActing(false);
+        // The reboot leaves only as the write judgement lets it, as the
+        // station's composition root installs it.
+        LinkHooks::instance().judgeCommand = &WriteEffects::commandRefusal;
         qRegisterMetaType<SensorsComponentController::CalType>();
         QVERIFY(linktest::enterWorkdir(m_dir));
         m_sim = dispatchtest::connectToVehicle(this, {{QStringLiteral("COMPASS_LEARN"), 1}},

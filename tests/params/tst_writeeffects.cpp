@@ -1201,7 +1201,7 @@ private slots:
                  (QStringList {QStringLiteral("params/ParamWrite.cpp")}));
         // The link below: no parameter header, no parameter library.
         const QStringList linkFiles = filesMatching(QRegularExpression(QStringLiteral(
-            "#include\\s*\"(ReadDatabase|ParamConfirmation|WriteEffects|ParamWrite|ParamSender)\\.h\"")));
+            "#include\\s*\"(ReadDatabase|ParamConfirmation|WriteEffects|WriteConsent|ParamWrite|ParamSender)\\.h\"")));
         for (const QString &file : linkFiles)
             QVERIFY2(!file.startsWith(QLatin1String("link/")), qPrintable(file));
         QFile linkCmake(root + QStringLiteral("/link/CMakeLists.txt"));

@@ -1,17 +1,21 @@
 // What the vehicle does, judged from its own messages, against the simulated
 // vehicle over TCP with the link's "second" shortened: a mode, an arming, a
 // take-off, a landing or a return it accepted but does not show, reboots however short their silence, another vehicle on
-// the same open link, and a reboot it accepted but never did.
+// the same open link, and a reboot it accepted but never did; and a restart
+// the station never sends without its write judgement installed.
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "CommandSender.h"
+#include "DispatchTestSupport.h"
 #include "OutcomeLine.h"
 #include "WriteEffects.h"
 #include "EffectWatch.h"
 #include "LinkHooks.h"
+#include "LinkConstants.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
 #include "LocalStrings.h"
@@ -357,6 +361,56 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ui()->knownMode(), QStringLiteral("MANUAL"), kWait);
         }
         QCOMPARE(ended.count(), 1);
+    }
+
+    // A restart leaves the command path only as the write judgement above
+    // the link lets it: the composition root installs that judgement, and
+    // without it a restart is refused in words and never reaches the
+    // vehicle, even with the operator's yes.
+    void restartNeverSentUnjudged()
+    {
+        installSubsystemHooks();
+        QVERIFY(LinkHooks::instance().judgeCommand);
+        QVERIFY(connectCopter());
+        const auto judgement = LinkHooks::instance().judgeCommand;
+        auto restore = qScopeGuard([judgement] { LinkHooks::instance().judgeCommand = judgement; });
+        CommandSender::Command reboot;
+        reboot.command = MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN;
+        reboot.params[0] = 1;
+        reboot.what = QStringLiteral("reboot");
+        auto rebootsReceived = [this] {
+            int n = 0;
+            for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+                n += mavlink_msg_command_long_get_command(&r.msg)
+                     == LinkConstants::wireCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+            return n;
+        };
+
+        LinkHooks::instance().judgeCommand = nullptr;
+        WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        QCOMPARE(CommandSender::instance()->refusalOf(reboot), words("commandNotJudged").arg(reboot.what));
+        CommandSender::instance()->send(reboot);
+        // Its end, among the ends of the station's own requests.
+        auto rebootEnd = [&ended]() -> QList<QVariant> {
+            for (const QList<QVariant> &end : ended)
+                if (end.at(0).toInt() == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN)
+                    return end;
+            return {};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!rebootEnd().isEmpty(), kWait);
+        QCOMPARE(rebootEnd().at(1).toInt(), int(CommandSender::Refused));
+        QVERIFY2(rebootEnd().at(3).toString().contains(words("commandNotJudged").arg(reboot.what)),
+                 qPrintable(rebootEnd().at(3).toString()));
+        // Whatever the vehicle heard was written before this heartbeat.
+        QVERIFY(dispatchtest::drain(m_sim.get(), kWait));
+        QCOMPARE(rebootsReceived(), 0);
+
+        // The judgement back: the same yes sends it.
+        LinkHooks::instance().judgeCommand = judgement;
+        QCOMPARE(CommandSender::instance()->refusalOf(reboot), QString());
+        CommandSender::instance()->send(reboot);
+        QTRY_COMPARE_WITH_TIMEOUT(rebootsReceived(), 1, kWait);
     }
 
     // A reboot the vehicle accepted and never did stops being expected

@@ -29,6 +29,7 @@
 #include "SensorsComponentController.h"
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
+#include "WriteEffects.h"
 
 void installSubsystemHooks()
 {
@@ -148,6 +149,10 @@ void installSubsystemHooks()
     hooks.droneIdLearned = [](const QString &held, const QString &learned) {
         FlightNotifications::instance()->rekeyLinkRows(held, learned);
     };
+    // Restarts leave the command path only as the write judgement and the
+    // operator's consents allow.
+    hooks.judgeCommand = &WriteEffects::commandRefusal;
+
     QObject::connect(LinkLifetime::getInstance(), &LinkLifetime::began, FlightNotifications::instance(),
                      &FlightNotifications::beginLinkRows, Qt::UniqueConnection);
 

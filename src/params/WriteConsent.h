@@ -5,7 +5,9 @@
 #include <QVector>
 
 // The operator's yes to a write whose effect needs it: given by the question
-// that named the effect, taken by the one sender that would carry it out.
+// that named the effect, taken by the one sender that would carry it out
+// (ParamSender; the command path below, through the judgement it is given at
+// start-up, WriteEffects::commandRefusal).
 // A consent holds what it was given for and nothing more:
 // - one write: a parameter name and its value exactly, or a command number;
 // - the effect in the words the question named (judged at the click); the
