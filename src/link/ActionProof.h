@@ -105,6 +105,8 @@ public:
     QList<Held> takeAll();
     // The words of the first action held (for the wait's words): its frame.
     QByteArray firstAction() const;
+    // The actions held, in order, still held.
+    const QList<Held> &held() const { return m_held; }
 
     enum class StreamStep { Send, Held, Dropped };
     StreamStep stream(const QByteArray &frame, int epoch, const Identity &expected);

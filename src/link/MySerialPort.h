@@ -194,6 +194,9 @@ public:
     // reports "not confirmed" makes the tables agree with it first).
     void endParamWriteWaits(const QStringList &names) { m_vehicle.params().endWriteWaits(names); }
     bool paramWriteUnconfirmed(const QString &name) const { return params().unconfirmedWrites().contains(name); }
+    // A PARAM_SET of the name is held at the writer (for the vehicle's proof
+    // of who it is): it has not left, so no echo of it can have come.
+    bool paramWriteAtWriter(const QString &name) const;
     // Whether a write of the name awaits the vehicle's word, and the value
     // of its latest send in *sent.
     bool paramWriteAwaited(const QString &name, double *sent) const
@@ -425,6 +428,9 @@ signals:
     // A PARAM_SET the writer held (the vehicle in doubt) never left:
     // `words` say why; no echo is to be waited for.
     void paramWriteDropped(const QString &paramId, const QString &words);
+    // A PARAM_SET of the name left the writer for the vehicle: the wait for
+    // its echo counts from now.
+    void paramWriteLeft(const QString &paramId);
     // A file-transfer request the writer held for the vehicle's proof never
     // left: `words` say why; no acknowledgement is to be waited for.
     void fileRequestDropped(const QString &words);
@@ -515,6 +521,8 @@ private:
     void noteQuestion(const char *data, qint64 length);
     // What an unsent frame was, in words ("disarm", a parameter's name).
     static QString unsentName(const QByteArray &frame);
+    // The name a PARAM_SET frame (unmasked) writes; empty for any other frame.
+    static QString paramSetName(const char *data, qint64 length);
     // The words an unsent frame ends in, for `key`.
     static QString unsentWords(const QByteArray &frame, const char *key);
     // Who the frames written now are for.
