@@ -235,8 +235,8 @@ private slots:
     }
 
     // A write waits at the writer for the vehicle's proof of who it is
-    // (here: the vehicle answers only after the second question, later than
-    // a whole echo wait): it has not left, so neither the tables nor the
+    // (here: the vehicle answers only once the writer said it waits, later
+    // than a whole echo wait): it has not left, so neither the tables nor the
     // page call it unconfirmed meanwhile; once it left and the vehicle
     // echoed it, the page says it was taken.
     void echoWaitCountsFromLeaving()
@@ -248,14 +248,15 @@ private slots:
         ParamConfirmation page;
         QSignalSpy reported(&page, &ParamConfirmation::reported);
         QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
-        const int asked = m_link->actionProof().questionSets();
         page.begin();
         ReadDatabase db;
         QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 1750));
         page.finish(QStringLiteral("Parameters are sent to device"));
         QVERIFY(m_link->paramWriteAtWriter(QStringLiteral("RTL_ALT")));
-        // Two questions out: more than a whole echo wait went by.
-        QTRY_VERIFY_WITH_TIMEOUT(m_link->actionProof().questionSets() >= asked + 2, kWait);
+        // The writer says it waits for the vehicle (after 0.5 s of waiting):
+        // more than a whole echo wait went by.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->proofWaitWords().isEmpty(), kWait);
+        QVERIFY(m_link->paramWriteAtWriter(QStringLiteral("RTL_ALT")));
         QCOMPARE(reported.size(), 0);
         QCOMPARE(undone.size(), 0);
         QVERIFY(m_link->paramWriteUnconfirmed(QStringLiteral("RTL_ALT")));
