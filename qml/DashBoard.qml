@@ -22,6 +22,7 @@ import "GenericComp"
 import "DashboardState.js" as DashboardState
 import "CompassPlan.js" as CompassPlan
 import "GenericComp/ValueMeanings.js" as ValueMeanings
+import "GenericComp/FieldRules.js" as FieldRules
 
 // The summary of the connected vehicle: airframe, power, sensors, external
 // sensors, failsafes, GPS, state, warnings and radio. A panel click opens the
@@ -148,11 +149,12 @@ Rectangle {
     }
 
     // A figure as shown: empty without a link or a value, the float the
-    // table holds as the number the vehicle meant (16, not 15.99999...).
+    // table holds as the number the vehicle meant (16, not 15.99999...), as
+    // every field shows a parameter's value.
     function figure(value, unit) {
         if (!linkUp || value === undefined)
             return ""
-        return Number(value.toPrecision(7)) + (unit === undefined ? "" : unit)
+        return FieldRules.shown(value) + (unit === undefined ? "" : unit)
     }
 
     // ---- panel texts ----

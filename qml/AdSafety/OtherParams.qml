@@ -110,7 +110,12 @@ Rectangle {
 
     // The radio options are ArduPilot's: a vehicle without them (PX4) shows
     // no channel, closed, and says why.
-    ParamBinding { id: firstOption; name: "RC1_OPTION" }
+    ParamBinding {
+        id: firstOption
+        name: "RC1_OPTION"
+        // A move held and answered No, or dropped: the vehicle's channel.
+        onWriteNotTaken: otherParams.followOption(paramId)
+    }
     readonly property bool optionsReported: firstOption.present
 
     function refreshChannel() {
@@ -193,10 +198,8 @@ Rectangle {
                 ? ResourceClaims.optionLoss(channelBox.currentIndex, Number(proximityValue), 40) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.messageDescription = ResourceClaims.question(lost)
-            takeQuestion.messageDetails = text("yes")
-            takeQuestion.askedIn = WriteEffects.questionState()
-            takeQuestion.show()
+            takeQuestion.names = ParamBindings.optionMoveNames(loadedChannel, channelBox.currentIndex)
+            takeQuestion.ask(ResourceClaims.question(lost))
             return
         }
         // The operator's yes to the losses named is the one write's consent.
@@ -381,18 +384,14 @@ Rectangle {
     }
 
     // Yes sends the Update it was asked for; No sends nothing.
-    MessageBox {
+    // No sends nothing of the Update: the page shows the vehicle's values
+    // and channel again, and says so.
+    ParamQuestion {
         id: takeQuestion
         objectName: "proximityTakeQuestion"
-        plainDescription: true
-        property string losses: ""
-        // The vehicle's state as the question was shown: a Yes after it
-        // changed (armed by another station) gives no consent.
-        property string askedIn: ""
-        onOkButtonClickSignal: {
-            hide()
-            otherParams.update(losses)
-        }
-        onCancelButtonClickSignal: hide()
+        scope: content
+        say: otherParams.say
+        onAccepted: otherParams.update(losses)
+        onDeclined: otherParams.refreshChannel()
     }
 }

@@ -175,9 +175,8 @@ Rectangle {
         }
         if (sensorBox.currentIndex === radarIndex
                 && AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty) === otherRadar) {
-            radarQuestion.messageDetails = text("yes")
-            radarQuestion.messageDescription = text("radarMoveMsg").arg(otherRadar).arg(ownRadar)
-            radarQuestion.show()
+            radarQuestion.names = ["PRX1_TYPE", rf("TYPE")]
+            radarQuestion.ask(text("radarMoveMsg").arg(otherRadar).arg(ownRadar))
             return
         }
         write()
@@ -535,13 +534,14 @@ Rectangle {
 
     // Its own box: an answer to it is never taken from another message,
     // and its Yes reaches only the link it was asked on.
-    MessageBox {
+    ParamQuestion {
         id: radarQuestion
         objectName: "radarMoveQuestion"
-        onOkButtonClickSignal: {
-            hide()
-            page.write()
-        }
-        onCancelButtonClickSignal: hide()
+        // No sends nothing of the Update: the page shows the vehicle's
+        // values and sensor again, and says so.
+        scope: page
+        say: page.say
+        onAccepted: page.write()
+        onDeclined: page.refresh()
     }
 }

@@ -94,11 +94,24 @@ function firstFailure(checks) {
     return ""
 }
 
-// A parameter value as a field shows it: the float's 7 significant digits
-// without trailing zeros (14.4, not 14.399999618530273); blank for NaN, the
-// value of a parameter the vehicle lacks.
+// A parameter value as a field (and every word about it) shows it, as the
+// vehicle's parameter carries it: a whole number with every digit (an
+// integer of 2147483600 keeps its last digits), a fraction as the shortest
+// decimal that is the same 32-bit float (14.4, not 14.399999618530273);
+// blank for NaN, the value of a parameter the vehicle lacks.
 function shown(value) {
     if (value === undefined || value === null || isNaN(value))
         return ""
-    return String(Number(Number(value).toPrecision(7)))
+    var v = Number(value)
+    if (!isFinite(v) || (v === Math.floor(v) && Math.abs(v) < 1e15))
+        return String(v)
+    var carried = Math.fround(v)
+    if (!isFinite(carried))
+        return String(v)
+    for (var digits = 1; digits < 9; ++digits) {
+        var text = Number(carried.toPrecision(digits))
+        if (Math.fround(text) === carried)
+            return String(text)
+    }
+    return String(Number(carried.toPrecision(9)))
 }

@@ -51,6 +51,23 @@ function controlsIn(item) {
     return found
 }
 
+// Every bound control below the item shows the vehicle's value again,
+// whatever the operator had chosen: nothing of it was sent.
+function giveBack(item) {
+    controlsIn(item).forEach(function(c) { c.paramBinding.showVehicleValue() })
+}
+
+// The names of the bound controls below the item the operator changed,
+// once each.
+function editedNames(item) {
+    var names = []
+    controlsIn(item).forEach(function(c) {
+        if (c.edited && names.indexOf(c.param) < 0)
+            names.push(c.param)
+    })
+    return names
+}
+
 // The names of the bound controls below each item, once each.
 function namesIn(items) {
     var names = []
@@ -159,13 +176,23 @@ function side(s) {
 }
 
 // Judges, then sends what changed inside the outcome's Update. The names
-// sent; null when a refusal was shown and nothing went out. With nothing
+// sent; null when a refusal was shown and nothing went out (after a refused
+// order every control shows the vehicle's value again). With nothing
 // changed nothing goes out, and the message says so instead of a success.
 // orders: the pairs orderFailure() judges before anything goes out.
 function update(controls, outcome, successText, show, orders) {
     var refusal = failure(controls)
-    if (refusal === "")
+    if (refusal === "") {
         refusal = orderFailure(orders)
+        // A refused order sends nothing of the Update: the page shows the
+        // vehicle's values again, as its words say. (A field's own bad
+        // input stays, for the operator to mend.)
+        if (refusal !== "")
+            controls.forEach(function(c) {
+                if (bound(c))
+                    c.paramBinding.showVehicleValue()
+            })
+    }
     if (refusal !== "") {
         show(refusal)
         return null

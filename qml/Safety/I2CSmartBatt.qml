@@ -88,6 +88,8 @@ Rectangle {
         resetQuestion.messageDescription = text("smartBatteryResetQuestion").arg("Battery " + rows.count)
         resetQuestion.messageDetails = text("yes")
         resetQuestion.askedIn = WriteEffects.questionState()
+        // It holds for the battery's monitor as the vehicle holds it now.
+        resetQuestion.watchedNames = [prefixOf(rows.count - 1) + "MONITOR"]
         resetQuestion.show()
     }
 

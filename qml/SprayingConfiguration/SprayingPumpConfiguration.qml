@@ -66,7 +66,11 @@ Rectangle {
     // whenever an option parameter is reported or a write of one is undone.
     // A vehicle without the radio options (RCn_OPTION) has no channel to
     // show or set.
-    ParamBinding { id: option }
+    ParamBinding {
+        id: option
+        // A move held and answered No, or dropped: the vehicle's channel.
+        onWriteNotTaken: page.followOption(paramId)
+    }
     property bool hasOptions: false
     property int vehicleChannel: -1
 
@@ -142,10 +146,9 @@ Rectangle {
         var lost = losses()
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.messageDescription = ResourceClaims.question(lost)
-            takeQuestion.messageDetails = text("yes")
-            takeQuestion.askedIn = WriteEffects.questionState()
-            takeQuestion.show()
+            takeQuestion.names = ParamBindings.optionMoveNames(vehicleChannel > 0 ? vehicleChannel : 0,
+                                                               channelBox.currentIndex > 0 ? channelBox.currentIndex : 0)
+            takeQuestion.ask(ResourceClaims.question(lost))
             return
         }
         // The operator's yes to the losses named is the one write's consent
@@ -420,18 +423,14 @@ Rectangle {
     }
 
     // Yes sends the Update it was asked for, with the losses it named.
-    MessageBox {
+    // No sends nothing of the Update: the page shows the vehicle's values
+    // and channel again, and says so.
+    ParamQuestion {
         id: takeQuestion
         objectName: "sprayerTakeQuestion"
-        plainDescription: true
-        property string losses: ""
-        // The vehicle's state as the question was shown: a Yes after it
-        // changed (armed by another station) gives no consent.
-        property string askedIn: ""
-        onOkButtonClickSignal: {
-            hide()
-            page.update(losses)
-        }
-        onCancelButtonClickSignal: hide()
+        scope: setup
+        say: page.show
+        onAccepted: page.update(losses)
+        onDeclined: page.showChannel()
     }
 }

@@ -72,7 +72,12 @@ Rectangle {
 
     // The radio options are ArduPilot's: a vehicle without them (PX4) shows
     // no channel, closed, and says why.
-    ParamBinding { id: firstOption; name: "RC1_OPTION" }
+    ParamBinding {
+        id: firstOption
+        name: "RC1_OPTION"
+        // A move held and answered No, or dropped: the vehicle's channel.
+        onWriteNotTaken: page.followOption(paramId)
+    }
     readonly property bool optionsReported: firstOption.present
 
     // Called by the tab container each time it shows the page, and after
@@ -158,10 +163,8 @@ Rectangle {
         var lost = target > 0 ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.messageDescription = ResourceClaims.question(lost)
-            takeQuestion.messageDetails = text("yes")
-            takeQuestion.askedIn = WriteEffects.questionState()
-            takeQuestion.show()
+            takeQuestion.names = ParamBindings.optionMoveNames(held > 0 ? held : 0, target)
+            takeQuestion.ask(ResourceClaims.question(lost))
             return
         }
         // The operator's yes to the losses named is the one write's consent.
@@ -312,18 +315,14 @@ Rectangle {
 
     // Yes sends the Update it was asked for; No leaves the page as it is,
     // nothing sent.
-    MessageBox {
+    // No sends nothing of the Update: the page shows the vehicle's values
+    // and switch channel again, and says so.
+    ParamQuestion {
         id: takeQuestion
         objectName: "autoTuneTakeQuestion"
-        plainDescription: true
-        property string losses: ""
-        // The vehicle's state as the question was shown: a Yes after it
-        // changed (armed by another station) gives no consent.
-        property string askedIn: ""
-        onOkButtonClickSignal: {
-            hide()
-            page.update(losses)
-        }
-        onCancelButtonClickSignal: hide()
+        scope: column
+        say: page.show
+        onAccepted: page.update(losses)
+        onDeclined: page.refreshSwitch()
     }
 }

@@ -1,4 +1,5 @@
 #include "ResourceClaims.h"
+#include "ParamValueCodec.h"
 
 #include "WriteEffects.h"
 
@@ -21,7 +22,7 @@ QString text(const char *key)
 
 QString number(double value)
 {
-    return QString::number(value, 'g', 7);
+    return ParamValueCodec::text(value);
 }
 
 // A radio function by its name; a code the table lacks by its number, as

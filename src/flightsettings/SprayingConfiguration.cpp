@@ -1,4 +1,5 @@
 #include "SprayingConfiguration.h"
+#include "ParamValueCodec.h"
 
 #include <QDebug>
 #include <QJsonValue>
@@ -273,7 +274,8 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
                 CommandSender::instance()->showStationRefusal(
                     LocalStrings::getInstance()
                         ->getLocalTextValue(QStringLiteral("pumpKeptNotWritten"))
-                        .arg(v.name, QString::number(held, 'g', 7), QString::number(v.value, 'g', 7)));
+                        .arg(v.name, ParamValueCodec::text(held, kPumpParamType),
+                             ParamValueCodec::text(v.value, kPumpParamType)));
                 continue;
             }
             back.append(v);

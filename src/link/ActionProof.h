@@ -113,6 +113,8 @@ public:
     QList<Held> takeAll();
     // The first action held (for the wait's words): a frame or a check.
     Held firstAction() const;
+    // The actions held, in order, still held.
+    const QList<Held> &held() const { return m_held; }
 
     enum class StreamStep { Send, Held, Dropped };
     StreamStep stream(const QByteArray &frame, int epoch, const Identity &expected);

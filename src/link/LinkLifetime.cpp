@@ -1,6 +1,7 @@
 #include "LinkLifetime.h"
 
 #include "LocalStrings.h"
+#include "ParamValueCodec.h"
 
 LinkLifetime *LinkLifetime::s_instance = nullptr;
 
@@ -132,7 +133,11 @@ void LinkLifetimeAttached::judge(const QString &name)
     const QString now = lifetime->reportedValue(name);
     if (now == m_askedValues.at(at))
         return;
-    m_moved = strings->getLocalTextValue(QStringLiteral("questionValueMoved")).arg(name, now);
+    // Said as the parameter carries it: the table's 12.80000019 is 12.8.
+    bool number = false;
+    const double value = now.toDouble(&number);
+    m_moved = strings->getLocalTextValue(QStringLiteral("questionValueMoved"))
+                  .arg(name, number ? ParamValueCodec::text(value) : now);
     emit moved();
 }
 

@@ -204,6 +204,9 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         [this](const QString &name) { return reportedValueText(name); });
     connect(params, &VehicleParams::valueUpdated, this,
             [](const QString &name) { LinkLifetime::getInstance()->noteReported(name); });
+    // A write held at the writer has not left: its echo cannot be late.
+    params->unconfirmedWrites().setStillAtWriter(
+        [this](const QString &name) { return paramWriteAtWriter(name); });
     connect(params, &VehicleParams::writeShown, this, &MySerialPort::paramWriteShown);
     connect(params, &VehicleParams::writeUndone, this, &MySerialPort::paramWriteUndone);
     connect(params, &VehicleParams::listArrived, this, [] {
@@ -570,6 +573,7 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
     // Read before the mask: the question is matched once it left.
     const bool question = IdentityGate::isIdentityRequest(data, length);
     const QByteArray unmasked = question ? QByteArray(data, int(length)) : QByteArray();
+    const QByteArray unmaskedCopy = question ? QByteArray() : QByteArray(data, int(qMax<qint64>(0, length)));
     if (length > 0)
         LinkConstants::applyMask(data, length);
     // A link that the disconnect timer closed while the station stays
@@ -580,10 +584,37 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
         return 0;
     // Who is there is asked of every vehicle that may be; the rest goes to
     // the proven one alone (UdpTransport).
+    const QString paramSet = question ? QString() : paramSetName(unmaskedCopy.constData(), unmaskedCopy.size());
     const qint64 written = question ? m_transport->writeQuestion(data, length) : m_transport->write(data, length);
     if (question && written > 0)
         noteQuestion(unmasked.constData(), unmasked.size());
+    // The write's echo can come from now on: its wait starts here, not
+    // where a page asked for it (the frame may have waited for the proof).
+    if (!paramSet.isEmpty() && written > 0) {
+        m_vehicle.params().unconfirmedWrites().left(paramSet);
+        emit paramWriteLeft(paramSet);
+    }
     return written;
+}
+
+QString MySerialPort::paramSetName(const char *data, qint64 length)
+{
+    IdentityGate::Frame f;
+    if (length <= 0 || !IdentityGate::parse(data, length, &f) || f.msgId != MAVLINK_MSG_ID_PARAM_SET)
+        return QString();
+    return UnsentFrames::name(QByteArray(data, int(length)));
+}
+
+bool MySerialPort::paramWriteAtWriter(const QString &name) const
+{
+    // The writer and its held frames live on this (the GUI) thread.
+    for (const ActionProof::Held &h : m_actionProof.held())
+        if (paramSetName(h.frame.constData(), h.frame.size()) == name)
+            return true;
+    for (const QByteArray &frame : m_heldForIdentity)
+        if (paramSetName(frame.constData(), frame.size()) == name)
+            return true;
+    return false;
 }
 
 void MySerialPort::writeOwnFrame(mavlink_message_t &msg)

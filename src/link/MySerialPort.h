@@ -196,6 +196,9 @@ public:
     // reports "not confirmed" makes the tables agree with it first).
     void endParamWriteWaits(const QStringList &names) { m_vehicle.params().endWriteWaits(names); }
     bool paramWriteUnconfirmed(const QString &name) const { return params().unconfirmedWrites().contains(name); }
+    // A PARAM_SET of the name is held at the writer (for the vehicle's proof
+    // of who it is): it has not left, so no echo of it can have come.
+    bool paramWriteAtWriter(const QString &name) const;
     // Whether a write of the name awaits the vehicle's word, and the value
     // of its latest send in *sent.
     bool paramWriteAwaited(const QString &name, double *sent) const
@@ -446,6 +449,9 @@ signals:
     // A PARAM_SET the writer held (the vehicle in doubt) never left:
     // `words` say why; no echo is to be waited for.
     void paramWriteDropped(const QString &paramId, const QString &words);
+    // A PARAM_SET of the name left the writer for the vehicle: the wait for
+    // its echo counts from now.
+    void paramWriteLeft(const QString &paramId);
     // A file-transfer request the writer held for the vehicle's proof never
     // left: `words` say why; no acknowledgement is to be waited for.
     void fileRequestDropped(const QString &words);
@@ -531,6 +537,8 @@ private:
     void dropHeldActions(const char *key);
     // An identity question leaves: its answer is matched with it.
     void noteQuestion(const char *data, qint64 length);
+    // The name a PARAM_SET frame (unmasked) writes; empty for any other frame.
+    static QString paramSetName(const char *data, qint64 length);
     // Who the frames written now are for.
     ActionProof::Identity provingIdentity() const;
     // A check of proveSameVehicle: asked now, or kept for the end of a doubt.

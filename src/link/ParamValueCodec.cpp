@@ -2,6 +2,7 @@
 
 #include <skyhold/mavlink.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -160,6 +161,24 @@ bool encode(double value, uint8_t type, Encoding encoding, float *field, QString
     }
     *field = fieldOf(bits);
     return true;
+}
+
+QString text(double value, uint8_t type)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (std::trunc(value) == value && std::fabs(value) < 1e15)
+        return QString::number(value, 'f', 0);
+    if (isIntegerType(type))
+        return QString::number(std::trunc(value), 'f', 0);
+    const float carried = float(value);
+    if (!std::isfinite(carried))
+        return QString::number(value, 'g', 17);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), carried);
+    if (result.ec != std::errc())
+        return QString::number(double(carried), 'g', 9);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 } // namespace ParamValueCodec

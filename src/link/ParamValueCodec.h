@@ -42,4 +42,12 @@ Refusal refusalOf(double value, uint8_t type, Encoding encoding);
 // beyond a float's range is refused likewise.
 bool encode(double value, uint8_t type, Encoding encoding, float *field, QString *why = nullptr);
 
+// The value in the operator's words, as the parameter carries it: a whole
+// number (and anything of an integer type) with every digit, a fraction as
+// the shortest decimal that is the same 32-bit float (12.8, never the
+// float's 12.80000019). Every word that names a value (a question, a
+// refusal, a held write, the value a question saw move, an outcome) reads
+// it through here.
+QString text(double value, uint8_t type = 0);
+
 } // namespace ParamValueCodec

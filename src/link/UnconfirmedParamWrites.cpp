@@ -19,6 +19,15 @@ void UnconfirmedParamWrites::add(const QString &name, double sent)
     schedule();
 }
 
+void UnconfirmedParamWrites::left(const QString &name)
+{
+    const auto it = m_pending.find(name);
+    if (it == m_pending.end())
+        return;
+    it->due = m_clock.elapsed() + m_waitMs;
+    schedule();
+}
+
 void UnconfirmedParamWrites::remove(const QString &name)
 {
     if (m_pending.remove(name) > 0)
@@ -61,7 +70,21 @@ QStringList UnconfirmedParamWrites::dueBy(qint64 limit) const
 
 void UnconfirmedParamWrites::expireDue()
 {
-    expireNow(dueBy(m_clock.elapsed()));
+    const qint64 now = m_clock.elapsed();
+    QStringList due = dueBy(now);
+    // Not sent yet, so not late: another full wait, and left() restarts it
+    // when the frame goes.
+    if (m_atWriter) {
+        for (auto it = due.begin(); it != due.end();) {
+            if (m_atWriter(*it)) {
+                m_pending[*it].due = now + m_waitMs;
+                it = due.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    expireNow(due);
 }
 
 void UnconfirmedParamWrites::schedule()

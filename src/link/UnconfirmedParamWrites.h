@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // The parameter writes whose value the tables show before the vehicle spoke
 // of the parameter again: each one waits, from its latest send, `waitMs` for
 // the vehicle's word. The link manager takes it out when a PARAM_VALUE of the
@@ -14,6 +16,13 @@
 // written value either way); a wait that ends without one is expired(), in
 // the order the waits end. One timer serves every wait, so a file of a
 // thousand rows costs one timer, not a thousand.
+//
+// A wait counts from the moment the write left the station, not from the
+// moment a page asked for it: a PARAM_SET the writer still holds (for the
+// vehicle's proof of who it is) cannot have been echoed, so its wait does
+// not run out while it is held (setStillAtWriter) and starts in full when
+// it leaves (left()). Ending a wait at once (expireNow) is the caller's word
+// and is never put off.
 //
 // It only keeps time: what an expired write means for the tables is the link
 // manager's business (MySerialPort::showParamWrite). GUI thread.
@@ -31,6 +40,12 @@ public:
 
     // A write of the name went out: its wait starts, or starts again.
     void add(const QString &name, double sent);
+    // The PARAM_SET of the name left the writer: a wait for it starts again
+    // in full.
+    void left(const QString &name);
+    // Whether a PARAM_SET of the name is still held at the writer: its wait
+    // is put off by another full wait instead of running out.
+    void setStillAtWriter(std::function<bool(const QString &)> held) { m_atWriter = std::move(held); }
     bool contains(const QString &name) const { return m_pending.contains(name); }
     // The value of the latest write of the name (0 when none waits).
     double sent(const QString &name) const { return m_pending.value(name).sent; }
@@ -58,6 +73,7 @@ private:
     void schedule();
 
     QHash<QString, Pending> m_pending;
+    std::function<bool(const QString &)> m_atWriter;
     QElapsedTimer m_clock;
     QTimer m_timer;
     int m_waitMs = kDefaultWaitMs;

@@ -123,6 +123,11 @@ QString AdvanceSetting::numberText(double value)
     return MySerialPort::paramValueToText(value);
 }
 
+QString AdvanceSetting::valueWords(const QString &name, double value)
+{
+    return ParamValueCodec::text(value, MySerialPort::getInstance()->paramTypeFor(name, 0));
+}
+
 QString AdvanceSetting::shownValue(const QString &numberText)
 {
     bool ok = false;
@@ -489,7 +494,7 @@ void AdvanceSetting::sendnextParam()
         return;
     }
     const ParamFileRow &row = m_uploadRows.at(m_uploadRow);
-    m_notConfirmed.append(row.name + QLatin1Char(',') + numberText(row.value));
+    m_notConfirmed.append(row.name + QLatin1Char(',') + valueWords(row.name, row.value));
     advance();
 }
 
@@ -503,7 +508,7 @@ void AdvanceSetting::paramSendImidiet(QString lastParam, float lastParamVal)
     if (!ParamConfirmation::echoes(row.name, row.value, lastParamVal))
         return;
     ++m_confirmed;
-    m_confirmedRows.append(row.name + QLatin1Char(',') + numberText(row.value));
+    m_confirmedRows.append(row.name + QLatin1Char(',') + valueWords(row.name, row.value));
     // The next step is a full interval away from this row's answer.
     m_uploadTimer.start(m_timings.stepMs);
     advance();
@@ -564,7 +569,7 @@ void AdvanceSetting::onHeldAnswered(const QStringList &names, bool sent, const Q
         if (sent)
             m_heldRows.append(LocalStrings::getInstance()
                                   ->getLocalTextValue(QStringLiteral("heldSentAfterYes"))
-                                  .arg(v.name, QString::number(v.value, 'g', 7)));
+                                  .arg(v.name, valueWords(v.name, v.value)));
         else if (at >= 0 && at < words.size())
             m_heldRows.append(words.at(at));
     }

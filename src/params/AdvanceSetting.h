@@ -101,6 +101,9 @@ public:
     // Whole numbers with all their digits (32-bit integer parameters); a
     // float gives the same text as ever.
     static QString numberText(double value);
+    // The value in the operator's words, as the vehicle's parameter of the
+    // name carries it (ParamValueCodec::text): the upload's outcome rows.
+    static QString valueWords(const QString &name, double value);
     // The value as the list shows it: a fraction as the shortest decimal that
     // reads back as the same single-precision value (4.05, not the table's
     // 4.05000019073486328125, which wraps over lines); whole numbers keep

@@ -1,4 +1,5 @@
 #include "BatteryMonitorMeanings.h"
+#include "ParamValueCodec.h"
 
 #include "LocalStrings.h"
 
@@ -29,7 +30,7 @@ QString name(int code)
 
 QString meaning(double value)
 {
-    const QString number = QString::number(value, 'g', 10);
+    const QString number = ParamValueCodec::text(value);
     if (!std::isfinite(value) || value != std::trunc(value) || std::fabs(value) > 1e6)
         return number;
     const QString text = name(int(value));

@@ -1,4 +1,5 @@
 #include "ParamBinding.h"
+#include "ParamValueCodec.h"
 
 #include <cmath>
 #include <limits>
@@ -45,6 +46,7 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     connect(link, &MySerialPort::vehicleLinkClosed, this, &ParamBinding::changed);
     connect(link, &MySerialPort::paramDownloadSuccessfully, this, &ParamBinding::changed);
     const auto notTakenFor = [this](const QString &name) {
+        emit writeNotTaken(name);
         if (!m_name.isEmpty() && name == m_name)
             emit notTaken();
     };
@@ -139,7 +141,7 @@ QString ParamBinding::meaningOf(double value) const
 {
     bool listed = false;
     const QString label = documentedLabel(value, &listed);
-    return label.isNull() ? QString() : QStringLiteral("%1 (%2)").arg(QString::number(value, 'g', 7), label);
+    return label.isNull() ? QString() : QStringLiteral("%1 (%2)").arg(ParamValueCodec::text(value, uint8_t(type())), label);
 }
 
 bool ParamBinding::offers(double value) const

@@ -87,6 +87,11 @@ public:
     // range to judge by.
     Q_INVOKABLE bool accepts(const QString &text) const;
 
+    // The operator's choice was not sent (a page's question answered No, or
+    // ended because the vehicle changed): the control shows the vehicle's
+    // value again, as after a write not taken (notTaken).
+    Q_INVOKABLE void showVehicleValue() { emit notTaken(); }
+
     // Sends the value (PARAM_SET through the shared write) when the vehicle
     // has the name; false, with nothing sent, when it has not or the write
     // was refused.
@@ -106,9 +111,14 @@ signals:
     void changed();
     // A write of the name was not taken: refused, its question answered
     // No or ended with the vehicle's state moved, or never sent while the
-    // vehicle was in doubt. A control shows the vehicle's value again,
+    // vehicle was in doubt (or a page's own question kept it from being
+    // sent: showVehicleValue). A control shows the vehicle's value again,
     // whatever the operator had chosen.
     void notTaken();
+    // The same for a write of any name: a page that shows a value of its
+    // own making (a function's channel, found among many parameters) shows
+    // the vehicle's again.
+    void writeNotTaken(const QString &paramId);
 
 private:
     void onParam(const QString &name);

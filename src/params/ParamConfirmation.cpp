@@ -37,7 +37,7 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
 {
     allBatches().append(this);
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &ParamConfirmation::report);
+    connect(&m_timer, &QTimer::timeout, this, &ParamConfirmation::waitOver);
     connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
             &ParamConfirmation::onEcho);
     connect(MySerialPort::getInstance(), &MySerialPort::paramWriteUndone, this,
@@ -45,6 +45,15 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
                 for (Row &row : m_rows)
                     if (row.name == name && !row.confirmed)
                         row.undone = true;
+            });
+    // A write that waited at the writer (for the vehicle's proof) gets its
+    // whole wait from the moment it left.
+    connect(MySerialPort::getInstance(), &MySerialPort::paramWriteLeft, this,
+            [this](const QString &name) {
+                if (m_timer.isActive() && std::any_of(m_rows.cbegin(), m_rows.cend(), [&](const Row &r) {
+                        return r.name == name && !r.confirmed;
+                    }))
+                    m_timer.start(m_timeouts.echoMs);
             });
     // Words about a vehicle that left are no longer followed.
     connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
@@ -285,15 +294,24 @@ void ParamConfirmation::finish(const QString &successText)
 {
     close();
     m_successText = successText;
-    // A name meant to go out that never did: no echo can confirm it. One the
-    // sender refused is already named as missing.
+    // A name meant to go out that never did: no echo can confirm it, and
+    // it is said as not sent, never as a write the vehicle did not confirm.
+    // One the sender refused is already named as missing.
+    QStringList neverSent;
     for (const QString &name : qAsConst(m_expected)) {
         if (m_refused.contains(name) || m_heldNames.contains(name))
             continue;
         const bool sent = std::any_of(m_rows.cbegin(), m_rows.cend(),
                                       [&](const Row &r) { return r.name == name; });
         if (!sent)
-            m_rows.append({name, 0, false, true, QString(), false});
+            neverSent.append(name);
+    }
+    const QString neverSentWords = text("paramsNotSent").arg(neverSent.join(QStringLiteral(", ")));
+    for (const QString &name : qAsConst(neverSent)) {
+        Row unsent;
+        unsent.name = name;
+        unsent.notSent = neverSentWords;
+        m_rows.append(unsent);
     }
     m_expected.clear();
     if (m_rows.isEmpty()) {
@@ -334,6 +352,21 @@ void ParamConfirmation::onEcho(const QString &name, float value)
         if (row.name == name && !row.confirmed && !row.undone && !row.heldBack && row.after.isEmpty())
             row.confirmed = echoes(name, row.value, value);
     settle();
+}
+
+void ParamConfirmation::waitOver()
+{
+    // "Did not confirm" is said only of a write that left: one the writer
+    // still holds waits on (the proof ends in a send or a drop, each heard).
+    const MySerialPort *link = MySerialPort::getInstance();
+    for (const Row &row : qAsConst(m_rows)) {
+        if (!row.confirmed && row.notSent.isEmpty() && !row.heldBack && row.after.isEmpty()
+            && link->paramWriteAtWriter(row.name)) {
+            m_timer.start(m_timeouts.echoMs);
+            return;
+        }
+    }
+    report();
 }
 
 void ParamConfirmation::settle()

@@ -22,7 +22,9 @@
 //   row was confirmed and at least one went out; when nothing at all went
 //   out, the shared words that nothing was changed (a page cannot show its
 //   success text for an Update that wrote nothing; an empty text stays
-//   empty); otherwise, after Timeouts::echoMs, a text naming the
+//   empty); otherwise, after Timeouts::echoMs (counted from the last
+//   write's leaving the writer: one held there for the vehicle's proof has
+//   not been sent, and is never "not confirmed" while held), a text naming the
 //   rows confirmed and those the vehicle did not confirm. By then the tables
 //   no longer show the unconfirmed values (MySerialPort::endParamWriteWaits):
 //   a page that reads them again on reported() shows the vehicle's word.
@@ -72,8 +74,9 @@ public:
 
     Q_INVOKABLE void begin();
     // Names this Update means to write, between begin() and finish(): one
-    // that has not gone out by finish() (refused before it left) counts as
-    // not confirmed, so the outcome names it instead of a success.
+    // that has not gone out by finish() (refused before it left) is named
+    // as not sent, instead of a success (never as not confirmed: it never
+    // left).
     Q_INVOKABLE void expect(const QStringList &names);
     Q_INVOKABLE void finish(const QString &successText);
     // Forgets the Update in progress or still waiting: reported() does not
@@ -148,6 +151,8 @@ private:
     void onNotSent(const QString &name, const QString &words);
     bool awaiting() const;
     void reviseStanding(const QString &name, float value);
+    // The echo wait ran out: the report, unless a row has not left yet.
+    void waitOver();
     void settle();
     void report();
     void close();

@@ -4,6 +4,7 @@
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
+#include "ParamValueCodec.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
 #include "VehicleModes.h"
@@ -23,20 +24,11 @@ QString local(const char *key)
     return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
 }
 
-// A value as the vehicle's parameter carries it: a whole number as one, a
-// fraction with the digits a 32-bit float holds, so that 12.8 reads 12.8
-// and not the float's 12.80000019.
+// A value as the vehicle's parameter carries it: 12.8 reads 12.8 and not
+// the float's 12.80000019.
 QString number(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(value, 'f', 0);
-    const float carried = float(value);
-    for (int digits = 6; digits < 10; ++digits) {
-        const QString text = QString::number(double(carried), 'g', digits);
-        if (text.toFloat() == carried)
-            return text;
-    }
-    return QString::number(value, 'g', 10);
+    return ParamValueCodec::text(value);
 }
 
 // Radio functions that stop the motors at a switch's flip.

@@ -234,6 +234,45 @@ private slots:
         QVERIFY(!rows.contains(name) || rows.value(name).toFloat() == float(after));
     }
 
+    // A write waits at the writer for the vehicle's proof of who it is
+    // (here: the vehicle answers only once the writer said it waits, later
+    // than a whole echo wait): it has not left, so neither the tables nor the
+    // page call it unconfirmed meanwhile; once it left and the vehicle
+    // echoed it, the page says it was taken.
+    void echoWaitCountsFromLeaving()
+    {
+        const ParamConfirmation::Timeouts was = ParamConfirmation::defaultTimeouts();
+        // Shorter than the proof's pace of questions (one every 0.5 s).
+        ParamConfirmation::setDefaultTimeouts({200});
+        m_sim->setAnswersAutopilotVersion(false);
+        ParamConfirmation page;
+        QSignalSpy reported(&page, &ParamConfirmation::reported);
+        QSignalSpy undone(m_link, &MySerialPort::paramWriteUndone);
+        page.begin();
+        ReadDatabase db;
+        QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 1750));
+        page.finish(QStringLiteral("Parameters are sent to device"));
+        QVERIFY(m_link->paramWriteAtWriter(QStringLiteral("RTL_ALT")));
+        // The writer says it waits for the vehicle (after 0.5 s of waiting):
+        // more than a whole echo wait went by.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->proofWaitWords().isEmpty(), kWait);
+        QVERIFY(m_link->paramWriteAtWriter(QStringLiteral("RTL_ALT")));
+        QCOMPARE(reported.size(), 0);
+        QCOMPARE(undone.size(), 0);
+        QVERIFY(m_link->paramWriteUnconfirmed(QStringLiteral("RTL_ALT")));
+        QVERIFY(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).isEmpty());
+        // The answer: the write leaves, the vehicle echoes it.
+        m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, kWait);
+        QCOMPARE(reported.first().first().toString(), QStringLiteral("Parameters are sent to device"));
+        QCOMPARE(undone.size(), 0);
+        QCOMPARE(m_sim->parameterValue(QStringLiteral("RTL_ALT"), 0), 1750.0f);
+        m_sim->setAnswersAutopilotVersion(true);
+        ParamConfirmation::setDefaultTimeouts(was);
+        QVERIFY(ParamWrite::write(db, QStringLiteral("RTL_ALT"), 1500));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_link->paramWriteUnconfirmed(QStringLiteral("RTL_ALT")), kWait);
+    }
+
     // A page's read of a value it shows goes out only for a name the
     // vehicle reported: another autopilot's name (BATT_FS_LOW_ACT of a PX4)
     // is never asked for.
@@ -371,8 +410,9 @@ private slots:
     }
 
     // An Update that meant to write several names: one refused before it
-    // left (no finite value) is named with the unconfirmed ones, never
-    // hidden behind the others' success; an abandoned Update says nothing.
+    // left (no finite value) is named as not sent (it never left, so it is
+    // never "not confirmed"), never hidden behind the others' success; an
+    // abandoned Update says nothing.
     void expectedNameNeverSent_data()
     {
         QTest::addColumn<bool>("abandoned");
@@ -403,7 +443,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(reported.count(), 1, kWait);
         QCOMPARE(reported.first().first().toString(),
                  text("paramsConfirmedOnly").arg(QStringLiteral("ATC_INPUT_TC")) + QLatin1Char(' ')
-                     + text("paramsNotConfirmed").arg(QStringLiteral("RTL_ALT")));
+                     + text("paramsNotSent").arg(QStringLiteral("RTL_ALT")));
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 1);
     }
 

@@ -31,6 +31,7 @@
 #include "ParamConfirmation.h"
 #include "ParamFollowUp.h"
 #include "ParamSetRecording.h"
+#include "ParamValueCodec.h"
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
 #include "RcOption.h"
@@ -559,6 +560,33 @@ private slots:
         QCOMPARE(compass->moveShownCompass(compass->priorityOrder(), 1, 1),
                  int(CompassSensorParameters::VehicleArmed));
         QCOMPARE(recorded(), QList<Sent>());
+    }
+
+    // The one way a value is put in words (questions, refusals, held
+    // writes, a value a question saw move, outcome rows): as the parameter's
+    // type carries it.
+    void valueWords_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("a float's 12.8") << double(12.8f) << int(MAV_PARAM_TYPE_REAL32) << "12.8";
+        QTest::newRow("12.8 typed") << 12.8 << int(MAV_PARAM_TYPE_REAL32) << "12.8";
+        QTest::newRow("no type known") << double(12.8f) << 0 << "12.8";
+        QTest::newRow("a float's 0.1") << double(0.1f) << int(MAV_PARAM_TYPE_REAL32) << "0.1";
+        QTest::newRow("negative fraction") << -2.5 << int(MAV_PARAM_TYPE_REAL32) << "-2.5";
+        QTest::newRow("whole float") << 1500.0 << int(MAV_PARAM_TYPE_REAL32) << "1500";
+        QTest::newRow("every digit of an INT32") << 2147483647.0 << int(MAV_PARAM_TYPE_INT32) << "2147483647";
+        QTest::newRow("INT8") << 3.0 << int(MAV_PARAM_TYPE_INT8) << "3";
+        QTest::newRow("a float's 1e-5") << double(1e-5f) << int(MAV_PARAM_TYPE_REAL32) << "1e-05";
+    }
+
+    void valueWords()
+    {
+        QFETCH(double, value);
+        QFETCH(int, type);
+        QFETCH(QString, words);
+        QCOMPARE(ParamValueCodec::text(value, uint8_t(type)), words);
     }
 
     // Numbers in words as the parameter carries them: a float's 12.8 reads

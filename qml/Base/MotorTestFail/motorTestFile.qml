@@ -68,7 +68,11 @@ Rectangle {
     }
 
     function say(key) {
-        pageMessage.messageDescription = text(key)
+        sayWords(text(key))
+    }
+
+    function sayWords(words) {
+        pageMessage.messageDescription = words
         pageMessage.show()
     }
 
@@ -162,10 +166,8 @@ Rectangle {
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.channel = index
             takeQuestion.losses = lost
-            takeQuestion.messageDescription = ResourceClaims.question(lost)
-            takeQuestion.messageDetails = text("yes")
-            takeQuestion.askedIn = WriteEffects.questionState()
-            takeQuestion.show()
+            takeQuestion.names = ParamBindings.optionMoveNames(held, index)
+            takeQuestion.ask(ResourceClaims.question(lost))
             // The box shows the vehicle's channel until the answer.
             showEmergencyChannel()
             return
@@ -290,19 +292,14 @@ Rectangle {
         onOkButtonClickSignal: hide()
     }
 
-    MessageBox {
+    // No sends nothing: the box shows the vehicle's channel, and the page
+    // says so.
+    ParamQuestion {
         id: takeQuestion
         objectName: "emergencyStopTakeQuestion"
-        plainDescription: true
         property int channel: 0
-        property string losses: ""
-        // The vehicle's state as the question was shown: a Yes after it
-        // changed (armed by another station) gives no consent.
-        property string askedIn: ""
-        onOkButtonClickSignal: {
-            hide()
-            page.chooseEmergencyChannel(channel, losses)
-        }
-        onCancelButtonClickSignal: hide()
+        say: page.sayWords
+        onAccepted: page.chooseEmergencyChannel(channel, losses)
+        onDeclined: page.showEmergencyChannel()
     }
 }

@@ -83,6 +83,8 @@ Rectangle {
         id: failsafeParam
         name: "FS_THR_ENABLE"
         onChanged: attitudeChannelSettings.showFailsafe()
+        // Not sent (No, the vehicle changed, refused): its value again.
+        onNotTaken: attitudeChannelSettings.showFailsafe()
     }
     property string failsafeVehicleText: ""
 

@@ -285,6 +285,9 @@ Item {
                 if (data.says !== undefined) {
                     compare(message("protectPageMessage"), data.says)
                     compare(writes(), [])
+                    // Nothing went: the fields show the vehicle's values.
+                    for (var shown in data.fields)
+                        tryVerify(function() { return child(shown).holdsVehicleValue }, 5000, shown)
                 } else {
                     compare(message("protectPageMessage"), "Parameters are sent to device")
                     compare(writes(), data.writes)

@@ -2,13 +2,15 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import LocalStringsLib 1.0
 
 // Every place the QML source writes a radio channel's function (RCn_OPTION)
 // or an output's (SERVOn_FUNCTION), found by reading the source, against the
 // simulated vehicle on TCP: pointed at a channel or output that holds another
 // function, at a channel a stick uses (RCMAP_*), and an option typed by hand
 // that is not the page's own: the page asks, naming what is lost; No sends
-// nothing and the vehicle keeps its values; Yes sends the write.
+// nothing, the vehicle keeps its values, the page shows them again and says
+// that nothing was sent; Yes sends the write.
 Item {
     id: stage
     width: 1366
@@ -48,11 +50,13 @@ Item {
         // and the cases it is walked through (a channel held by another
         // function, a stick's channel, a value typed by hand): what is
         // pointed at, the vehicle it meets, the words the question must hold,
-        // and the write Yes sends.
+        // and the write Yes sends; the page's message box, and whether the
+        // page shows the vehicle's value (`shows`).
         readonly property var places: [
             { tag: "motor test emergency stop", url: "qrc:/Base/MotorTestFail/motorTestFile.qml",
               file: "qml/Base/MotorTestFail/motorTestFile.qml", what: ["setMotorEmergRCOptionValue"],
-              question: "emergencyStopTakeQuestion",
+              question: "emergencyStopTakeQuestion", dialog: "motorTestPageMessage",
+              shows: function() { return walk.child("emergencyStopBox").currentIndex === 8 },
               act: function(page, target) { walk.choose(walk.child("emergencyStopBox"), target) },
               cases: [
                   { kind: "held", target: 9, words: "Channel 9 holds Mount1 Pitch", write: "RC9_OPTION=31" },
@@ -61,7 +65,11 @@ Item {
               ] },
             { tag: "AutoTune switch", url: "qrc:/Tunning/AutoTuning.qml",
               file: "qml/Tunning/AutoTuning.qml", what: ["setAutoTuneRCOptionValue"],
-              question: "autoTuneTakeQuestion",
+              question: "autoTuneTakeQuestion", dialog: "autoTuningPageMessage",
+              shows: function() {
+                  return walk.child("switchChannelBox").currentIndex === 1
+                          && walk.child("optionValueField").text === "17"
+              },
               act: function(page, target, typed) {
                   walk.choose(walk.child("switchChannelBox"), target - 6)
                   if (typed !== undefined)
@@ -78,7 +86,8 @@ Item {
               ] },
             { tag: "proximity avoidance channel", url: "qrc:/AdSafety/OtherParams.qml",
               file: "qml/AdSafety/OtherParams.qml", what: ["setProximityAvoidanceEnable"],
-              question: "proximityTakeQuestion",
+              question: "proximityTakeQuestion", dialog: "otherParamsPageMessage",
+              shows: function() { return walk.child("proximityChannelBox").currentIndex === 12 },
               act: function(page, target) {
                   walk.choose(walk.child("proximityChannelBox"), target)
                   walk.child("updateButton").clicked()
@@ -90,7 +99,8 @@ Item {
               ] },
             { tag: "sprayer switch channel", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
               file: "qml/SprayingConfiguration/SprayingPumpConfiguration.qml", what: ["setRCOptionValue"],
-              question: "sprayerTakeQuestion",
+              question: "sprayerTakeQuestion", dialog: "sprayerPageMessage",
+              shows: function() { return walk.child("sprayerChannelBox").currentIndex === 11 },
               act: function(page, target) {
                   walk.choose(walk.child("sprayerChannelBox"), target)
                   walk.child("updateButton").clicked()
@@ -102,7 +112,9 @@ Item {
               ] },
             { tag: "sprayer pump output", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
               file: "qml/SprayingConfiguration/SprayingPumpConfiguration.qml", what: ["SERVO9_FUNCTION"],
-              question: "sprayerTakeQuestion",
+              question: "sprayerTakeQuestion", dialog: "sprayerPageMessage",
+              // The vehicle's 8 is neither the pump nor off: no position.
+              shows: function() { return walk.child("pumpSwitch").unknown },
               act: function(page, target) {
                   walk.mouseClick(walk.child("pumpSwitch"))
                   walk.child("updateButton").clicked()
@@ -112,7 +124,8 @@ Item {
               ] },
             { tag: "sprayer spinner output", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
               file: "qml/SprayingConfiguration/SprayingPumpConfiguration.qml", what: ["SERVO10_FUNCTION"],
-              question: "sprayerTakeQuestion",
+              question: "sprayerTakeQuestion", dialog: "sprayerPageMessage",
+              shows: function() { return walk.child("spinnerSwitch").unknown },
               act: function(page, target) {
                   walk.mouseClick(walk.child("spinnerSwitch"))
                   walk.child("updateButton").clicked()
@@ -239,6 +252,12 @@ Item {
             if (data.answer === "no") {
                 question.cancelButtonClickSignal()
                 tryCompare(question, "opened", false)
+                // The page's words that nothing went, over the vehicle's
+                // values shown again.
+                var box = child(data.place.dialog)
+                tryCompare(box, "opened", true)
+                compare(box.messageDescription, LocalStrings.getLocalTextValue("pageNotSentNo"))
+                tryVerify(data.place.shows, 5000, "the page shows the vehicle's value again")
                 compare(writes(), [])
                 compare(bench.vehicleValue(data.c.write.split("=")[0]), before)
                 compare(bench.vehicleValue("RC9_OPTION"), 213)

@@ -136,6 +136,9 @@ Item {
                 if (data.says !== undefined) {
                     compare(message(), data.says)
                     compare(writes(), [])
+                    // Nothing went: the boxes show the vehicle's values.
+                    for (var shown in data.boxes)
+                        tryVerify(function() { return child("box_" + shown).holdsVehicleValue }, 5000, shown)
                 } else {
                     compare(message(), "Basic Tuning parameters updated successfully.")
                     compare(writes(), data.writes)

@@ -264,7 +264,7 @@ Item {
         }
 
         // The removal asked and answered No: nothing leaves, the box shows
-        // the vehicle's channel.
+        // the vehicle's channel, and the page says that nothing was sent.
         function test_emergencyStopRemovalRefused() {
             freshVehicle()
             var box = child("emergencyStopBox")
@@ -274,6 +274,7 @@ Item {
             tryCompare(question, "opened", true)
             question.cancelButtonClickSignal()
             tryCompare(question, "opened", false)
+            compare(message(), "Nothing was sent: you answered No. The page shows the vehicle's values again.")
             compare(box.currentIndex, 8)
             compare(bench.paramSets(), [])
         }

@@ -186,6 +186,7 @@ Item {
         function test_radarMovedCancelled() {
             AllSensorListModel.storeMR72Sensor(MySerialPort.droneIdProperty, "MR72 Back")
             open("qrc:/ExternalSensors/ObsParam.qml")
+            var shown = child("sensorBox").currentIndex
             choose("sensorBox", 2)
             choose("proximityBox", 6)
             child("bitRateField").text = "1000000"
@@ -193,6 +194,9 @@ Item {
             var box = child("radarMoveQuestion")
             tryCompare(box, "opened", true)
             box.cancelButtonClickSignal()
+            // Nothing went: the page says so and shows the vehicle's sensor.
+            compare(message("obstaclePageMessage"), LocalStrings.getLocalTextValue("pageNotSentNo"))
+            compare(child("sensorBox").currentIndex, shown)
             compare(writes(), [])
             compare(AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty), "MR72 Back")
             compare(logged(), [])
