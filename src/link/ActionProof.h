@@ -105,6 +105,8 @@ public:
     QList<Held> takeAll();
     // The words of the first action held (for the wait's words): its frame.
     QByteArray firstAction() const;
+    // The actions held, in order, still held.
+    QList<QByteArray> heldActions() const;
 
     enum class StreamStep { Send, Held, Dropped };
     StreamStep stream(const QByteArray &frame, int epoch, const Identity &expected);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -233,8 +235,21 @@ public:
     // these words then.
     void markUnsent(int wire, const QString &words, const QString &name);
     // The vehicle's reports no longer bear the verdict out: its words leave
-    // the line and the list, however often they were said.
+    // the line and the list, however often they were said (a yes they stood
+    // in for is said again).
     void withdrawVerdict(const QString &text);
+    // The vehicle fell silent: every command that left and still waits for
+    // its answer ends unanswered in the silence's words (a late answer still
+    // corrects it). Those the writer still holds for the vehicle's proof
+    // (number as sent and name, as endUnsent takes them) end in their own
+    // words; so do the vehicle command channel's exchanges and the slow
+    // commands, whose answer comes only once the work is done.
+    void endSilenced(const QList<QPair<int, QString>> &held);
+    // The vehicle fell silent after it accepted the command, before its
+    // reports showed what it asked: its yes on the line becomes the
+    // silence's words, a verdict (withdrawVerdict says the yes again).
+    // Answers those words.
+    QString silenceAccepted(int command);
     // The operator closed the outcome line.
     Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }
@@ -278,6 +293,7 @@ private:
         // its sending on.
         bool arming = false;
         qint64 sentAt = 0;
+        quint64 serial = 0;
     };
     void registerPending(int wire, int command, const QString &what, bool quiet, bool slow,
                          int waitMs = 0);
@@ -323,6 +339,8 @@ private:
         bool good;
         bool verdict; // the effect watch's words, not the vehicle's answer
         int count;
+        // The yes these words stand in for (silenceAccepted).
+        QString replacedYes = QString();
     };
     QVector<ShownEnd> m_shown;
     // Commands that ended unanswered, newest last, while a late answer may
@@ -337,6 +355,15 @@ private:
         qint64 until;
     };
     static constexpr int kMaxUnanswered = 16;
+    // The newest yes of each command (its own number): what it asked, and
+    // the words on the line.
+    struct AcceptedEnd
+    {
+        QString what;
+        QString text;
+    };
+    QHash<int, AcceptedEnd> m_accepted;
+    quint64 m_pendingSerial = 0;
     QVector<UnansweredEnd> m_unanswered;
     struct ArmReason
     {
