@@ -41,9 +41,12 @@ Item {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle({ "FRAME_CLASS": 1 }))
             bench.setVehicleType("QuadCopter")
-            // Disarmed, in STABILIZE, before the page exists.
+            // Disarmed, in STABILIZE, before the page exists, and proven:
+            // no doubt an earlier case's silence or swap left stands over
+            // this one.
             bench.sendHeartbeat(0x51, 0)
             tryCompare(UIUpdater, "vehicleArmingStatus", "DISARMED")
+            tryVerify(function() { return !MySerialPort.vehicleIdentifying }, 10000)
             var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
