@@ -20,7 +20,8 @@
 // The one way a command leaves the station: every COMMAND_LONG and SET_MODE
 // is packed and sent here, and each is held until it ends in exactly one
 // outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
-// MAV_RESULT), not answered within its bound, or ended by the link closing.
+// MAV_RESULT), not answered within its bound or before the vehicle fell
+// silent, or ended by the link closing.
 // Each end is told by ended() and kept among the ends not yet dismissed
 // (shownEnds on the line, earlierEnds in the list the line opens, lastText
 // the newest), which the root window shows, so a command a page forgets to
