@@ -13,8 +13,9 @@ import "../GenericComp"
 import ".."
 
 // The fly view's vehicle commands: Arm and Disarm after a yes/no question,
-// and the flight-mode selector that shows the vehicle's mode and commands the
-// one the operator picks; its failsafe warnings (FailsafeWarnings.qml); the
+// and the flight-mode selector that shows the mode the vehicle's heartbeat
+// reports and commands the one the operator picks (the pick is said under
+// it while asked, never shown as the vehicle's); its failsafe warnings (FailsafeWarnings.qml); the
 // payload controls (FlyviewPayload.qml); the flight figures while armed
 // (FlightFigures.qml). The rest of the fly view grows around them. The
 // selector's modes are ArduPilot's: for a PX4 vehicle it gives way to a line
@@ -38,6 +39,9 @@ Rectangle {
     // heartbeat of the next (after a loss, a restart, another vehicle).
     property int modeToken: -1
     property int armedToken: -1
+    // The mode the operator asked for, while the vehicle's answer or its
+    // heartbeat in that mode is awaited: said under the selector only.
+    property string askingMode: ""
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -83,8 +87,16 @@ Rectangle {
 
     function followKnownMode() {
         var name = UIUpdater.knownMode
-        if (name === shownMode)
+        if (name !== "" && name === askingMode)
+            askingMode = ""
+        if (name === shownMode) {
+            // Nothing to announce, but the selector is on the heartbeat's
+            // mode again whatever moved it (a pick, a lifetime that began
+            // anew for the same vehicle, as when two on one system id
+            // became one again).
+            showVehicleMode(modeList.indexOf(shownMode))
             return
+        }
         var sameVehicle = shownMode !== "" && LinkLifetime.holds(modeToken)
         shownMode = name
         modeToken = name === "" ? -1 : LinkLifetime.token
@@ -138,7 +150,26 @@ Rectangle {
             // The pick alone commands, and only an explicit one in the open
             // list: a mode (LAND, FLIP) must never follow a key press that
             // merely passed over it. Following the vehicle never commands.
-            onChosenInList: Flightflyplanning.changeFlightMode(flyview.offeredModes[index])
+            onChosenInList: {
+                var position = flyview.offeredModes[index]
+                Flightflyplanning.changeFlightMode(position)
+                flyview.askingMode = CommandSender.isWaiting(11) ? flyview.modeList[position] : ""
+                // The pick is no report of the vehicle's: the entry stays
+                // the heartbeat's mode until a heartbeat says otherwise.
+                flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
+            }
+        }
+        // The mode asked for while the vehicle's word on it is awaited.
+        Text {
+            objectName: "modeAskingText"
+            visible: text !== ""
+            text: flyview.askingMode !== "" && !MySerialPort.px4Vehicle
+                  ? flyview.text("modeAsking").arg(flyview.askingMode) : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
         // A mode the vehicle accepted but does not fly: said under the
         // selector, which is back on the heartbeat's mode.
@@ -336,8 +367,10 @@ Rectangle {
     Connections {
         target: CommandSender
         function onEnded(command, outcome, result, words) {
-            if (command === 11 && outcome !== CommandSender.Accepted) // SET_MODE
+            if (command === 11 && outcome !== CommandSender.Accepted) { // SET_MODE
+                flyview.askingMode = ""
                 flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
+            }
             if (command === 400) // ARM_DISARM
                 armRefusalText.text = outcome === CommandSender.Refused ? words : ""
         }
@@ -360,13 +393,18 @@ Rectangle {
         // The heartbeats did not show the accepted mode: the selector shows
         // theirs again.
         function onModeNotShownChanged() {
-            if (UIUpdater.modeNotShown !== "")
+            if (UIUpdater.modeNotShown !== "") {
+                flyview.askingMode = ""
                 flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
+            }
         }
     }
 
-    // The refusal was this link's vehicle's.
-    LinkLifetime.onEnded: armRefusalText.text = ""
+    // The refusal and the mode asked were this link's vehicle's.
+    LinkLifetime.onEnded: {
+        armRefusalText.text = ""
+        askingMode = ""
+    }
 
     Connections {
         target: VehicleTypeManager

@@ -187,6 +187,15 @@ ActionProof::Held ActionProof::firstAction() const
     return {};
 }
 
+QList<QByteArray> ActionProof::heldActions() const
+{
+    QList<QByteArray> frames;
+    for (const Held &h : m_held)
+        if (h.action)
+            frames.append(h.frame);
+    return frames;
+}
+
 bool ActionProof::streamFlowing() const
 {
     return m_streamLastUs >= 0 && now() - m_streamLastUs <= qint64(m_timings.streamProofMs) * kUs;

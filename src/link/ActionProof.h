@@ -115,6 +115,7 @@ public:
     Held firstAction() const;
     // The actions held, in order, still held.
     const QList<Held> &held() const { return m_held; }
+    QList<QByteArray> heldActions() const;
 
     enum class StreamStep { Send, Held, Dropped };
     StreamStep stream(const QByteArray &frame, int epoch, const Identity &expected);

@@ -3,6 +3,7 @@
 #include "FramePacker.h"
 #include "LinkConstants.h"
 #include "LinkHooks.h"
+#include "LinkLifetime.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "UIUpdater.h"
@@ -417,6 +418,7 @@ void CommandSender::registerPending(int wire, int command, const QString &what, 
 {
     Pending p {wire, command, what, quiet, slow, qMax(0, waitMs), 0, QString(), {}};
     p.deadline = m_clock.elapsed() + waitOf(p);
+    p.serial = ++m_pendingSerial;
     for (int i = 0; i < m_unbound.size();) {
         if (!m_unbound.at(i).context) {
             m_unbound.remove(i);
@@ -542,10 +544,72 @@ void CommandSender::onLinkClosed()
     // are said next.
     clearEnds();
     m_unanswered.clear();
+    m_accepted.clear();
     forgetArmReasons();
-    while (!m_pending.isEmpty())
+    // A vehicle that fell silent on a link still open: its own words, not
+    // a closed link's.
+    const bool silent = LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent;
+    while (!m_pending.isEmpty()) {
+        if (silent && m_pending.first().heldText.isEmpty())
+            m_pending.first().heldText = local("cmdOutcomeSilent").arg(m_pending.first().what);
         finish(0, LinkClosed, 0);
+    }
     armTimer();
+}
+
+void CommandSender::endSilenced(const QList<QPair<int, QString>> &held)
+{
+    QVector<quint64> ending;
+    QVector<int> kept;
+    for (const auto &h : held) {
+        const int at = unsentPendingOf(h.first, h.second);
+        if (at >= 0)
+            kept.append(at);
+    }
+    for (int i = 0; i < m_pending.size(); ++i) {
+        const Pending &p = m_pending.at(i);
+        if (p.heldText.isEmpty() && !p.slow && p.wire < kCommanderBase && !kept.contains(i))
+            ending.append(p.serial);
+    }
+    // An owner told of an end may send its next command at once: only those
+    // waiting at the silence end.
+    for (quint64 serial : ending) {
+        for (int i = 0; i < m_pending.size(); ++i) {
+            if (m_pending.at(i).serial != serial)
+                continue;
+            m_pending[i].heldText = local("cmdOutcomeSilent").arg(m_pending.at(i).what);
+            finish(i, Unanswered, 0);
+            break;
+        }
+    }
+    armTimer();
+}
+
+QString CommandSender::silenceAccepted(int command)
+{
+    const AcceptedEnd yes = m_accepted.value(command, {commandName(command), QString()});
+    const QString words = local("cmdVerdictSilent").arg(yes.what);
+    for (int i = m_shown.size() - 1; i >= 0 && !yes.text.isEmpty(); --i) {
+        ShownEnd &e = m_shown[i];
+        if (!e.good || e.verdict || e.text != yes.text)
+            continue;
+        if (e.count > 1) {
+            // The earlier repeats were carried out; this one is told apart.
+            --e.count;
+            m_shown.insert(i + 1, {words, false, true, 1, yes.text});
+        } else {
+            e = {words, false, true, 1, yes.text};
+        }
+        if (m_lastText == yes.text) {
+            m_lastText = words;
+            m_lastGood = false;
+        }
+        ++m_serial;
+        emit lastTextChanged();
+        return words;
+    }
+    showEnd(words, false, true);
+    return words;
 }
 
 bool CommandSender::isArmReason(const QString &text)
@@ -608,7 +672,13 @@ void CommandSender::withdrawVerdict(const QString &text)
     bool gone = false;
     for (int i = m_shown.size() - 1; i >= 0; --i) {
         if (m_shown.at(i).verdict && m_shown.at(i).text == text) {
-            m_shown.remove(i);
+            const QString yes = m_shown.at(i).replacedYes;
+            if (yes.isEmpty()) {
+                m_shown.remove(i);
+            } else {
+                // The vehicle did it after all: its yes stands again.
+                m_shown[i] = {yes, true, false, 1};
+            }
             gone = true;
         }
     }
@@ -721,6 +791,8 @@ void CommandSender::finish(int at, Outcome outcome, int result, const QString &g
     }
     if (!p.quiet)
         showEnd(text, outcome == Accepted);
+    if (outcome == Accepted && !p.quiet)
+        m_accepted.insert(p.command, {p.what, text});
     emit ended(p.command, int(outcome), result, text, answer);
     // The exchange is out of m_pending already: an owner that sends the next
     // command from here registers it afresh.

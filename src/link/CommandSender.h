@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,7 +20,8 @@
 // The one way a command leaves the station: every COMMAND_LONG and SET_MODE
 // is packed and sent here, and each is held until it ends in exactly one
 // outcome: accepted, refused (the vehicle's COMMAND_ACK with a refusing
-// MAV_RESULT), not answered within its bound, or ended by the link closing.
+// MAV_RESULT), not answered within its bound or before the vehicle fell
+// silent, or ended by the link closing.
 // Each end is told by ended() and kept among the ends not yet dismissed
 // (shownEnds on the line, earlierEnds in the list the line opens, lastText
 // the newest), which the root window shows, so a command a page forgets to
@@ -235,8 +238,21 @@ public:
     // these words then.
     void markUnsent(int wire, const QString &words, const QString &name);
     // The vehicle's reports no longer bear the verdict out: its words leave
-    // the line and the list, however often they were said.
+    // the line and the list, however often they were said (a yes they stood
+    // in for is said again).
     void withdrawVerdict(const QString &text);
+    // The vehicle fell silent: every command that left and still waits for
+    // its answer ends unanswered in the silence's words (a late answer still
+    // corrects it). Those the writer still holds for the vehicle's proof
+    // (number as sent and name, as endUnsent takes them) end in their own
+    // words; so do the vehicle command channel's exchanges and the slow
+    // commands, whose answer comes only once the work is done.
+    void endSilenced(const QList<QPair<int, QString>> &held);
+    // The vehicle fell silent after it accepted the command, before its
+    // reports showed what it asked: its yes on the line becomes the
+    // silence's words, a verdict (withdrawVerdict says the yes again).
+    // Answers those words.
+    QString silenceAccepted(int command);
     // The operator closed the outcome line.
     Q_INVOKABLE void dismissEnds();
     QString lastText() const { return m_lastText; }
@@ -280,6 +296,7 @@ private:
         // its sending on.
         bool arming = false;
         qint64 sentAt = 0;
+        quint64 serial = 0;
     };
     void registerPending(int wire, int command, const QString &what, bool quiet, bool slow,
                          int waitMs = 0);
@@ -328,6 +345,8 @@ private:
         bool good;
         bool verdict; // the effect watch's words, not the vehicle's answer
         int count;
+        // The yes these words stand in for (silenceAccepted).
+        QString replacedYes = QString();
     };
     QVector<ShownEnd> m_shown;
     // Commands that ended unanswered, newest last, while a late answer may
@@ -342,6 +361,15 @@ private:
         qint64 until;
     };
     static constexpr int kMaxUnanswered = 16;
+    // The newest yes of each command (its own number): what it asked, and
+    // the words on the line.
+    struct AcceptedEnd
+    {
+        QString what;
+        QString text;
+    };
+    QHash<int, AcceptedEnd> m_accepted;
+    quint64 m_pendingSerial = 0;
     QVector<UnansweredEnd> m_unanswered;
     struct ArmReason
     {

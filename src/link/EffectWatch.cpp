@@ -74,8 +74,13 @@ void EffectWatch::unanswered(int command)
 void EffectWatch::withdraw(int command)
 {
     const int at = indexOf(command, false);
-    if (at >= 0)
-        m_entries.remove(at);
+    if (at < 0)
+        return;
+    // Words said for a silence go with the wait they stood for.
+    const bool silent = m_entries.at(at).silent;
+    m_entries.remove(at);
+    if (silent)
+        emit shownLate(command);
 }
 
 void EffectWatch::heartbeat(uint8_t baseMode, uint32_t customMode)
@@ -146,6 +151,18 @@ void EffectWatch::judge(Evidence arrived)
             }
             break;
         case State::Said:
+            if (e.silent && !e.effect.shown(m_reports)) {
+                // Heard again without it: judged as from an acceptance now;
+                // the silence's words stand until that verdict.
+                if (e.effect.evidence == arrived) {
+                    e.state = State::Accepted;
+                    e.reports = 0;
+                    e.atAccept = m_reports;
+                    e.deadline = now + qMax(1, e.effect.slow ? m_timings.slowShowWithinMs
+                                                             : m_timings.showWithinMs);
+                }
+                break;
+            }
             if (!stillTrue(e)) {
                 // Moved on without doing it: where it went is said instead.
                 const QString words = e.effect.shown(m_reports) || !e.effect.movedWords
@@ -163,6 +180,9 @@ void EffectWatch::judge(Evidence arrived)
             break;
         case State::Accepted: {
             if (e.effect.shown(m_reports)) {
+                // Shown after the silence: its words are no longer true.
+                if (e.silent)
+                    late.append(e.effect.command);
                 m_entries.remove(i);
                 continue;
             }
@@ -174,12 +194,15 @@ void EffectWatch::judge(Evidence arrived)
             const QString words = wordsNow(e);
             if (words.isEmpty()) {
                 // Nothing reported to judge by: neither said nor kept.
+                if (e.silent)
+                    late.append(e.effect.command);
                 m_entries.remove(i);
                 continue;
             }
             // The newest words of a command replace any it had.
             const int before = indexOf(e.effect.command, true);
             e.state = State::Said;
+            e.silent = false;
             e.atVerdict = m_reports;
             e.saidWords = words;
             verdicts.append({e.effect.command, words});
@@ -199,6 +222,30 @@ void EffectWatch::judge(Evidence arrived)
         emit doneUnanswered(command);
     for (const auto &v : verdicts)
         emit notShown(v.first, v.second);
+}
+
+QVector<int> EffectWatch::silenced()
+{
+    QVector<int> commands;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).state != State::Accepted)
+            continue;
+        const int command = m_entries.at(i).effect.command;
+        // The silence is the command's newest verdict.
+        const int before = indexOf(command, true);
+        Entry &e = m_entries[i];
+        e.state = State::Said;
+        e.silent = true;
+        e.atVerdict = m_reports;
+        e.saidWords.clear();
+        commands.append(command);
+        if (before >= 0) {
+            m_entries.remove(before);
+            if (before < i)
+                --i;
+        }
+    }
+    return commands;
 }
 
 void EffectWatch::forget()

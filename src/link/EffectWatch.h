@@ -36,6 +36,13 @@
 // otherwise (the opposite command: disarm after "stays disarmed", another
 // mode), once the vehicle accepted it, ends the words.
 //
+// A vehicle that falls silent (the link says so: silenced) while an effect
+// it accepted is still awaited reports nothing that could show it: the
+// command's verdict is its silence from then on, never the yes alone. Its
+// reports, once they come again, judge it as after an acceptance: the
+// effect shown withdraws the silence (shownLate), otherwise the words
+// follow within the bound.
+//
 // It only judges; where the words appear is the link manager's business.
 // GUI thread.
 class EffectWatch : public QObject
@@ -123,6 +130,10 @@ public:
     // servo9 < 0: the frame did not carry it.
     void servoOutputs(int servo9);
     const Reports &reports() const { return m_reports; }
+    // The vehicle fell silent: every accepted effect still awaited is
+    // judged by the silence; answers their commands (the link says the
+    // words, then said() holds for each).
+    QVector<int> silenced();
     // The link ended: nothing is waited for, nothing is known.
     void forget();
     bool waiting() const;
@@ -154,6 +165,9 @@ private:
         Reports atAccept;
         // The words said.
         QString saidWords;
+        // Said for the vehicle's silence: its next report of the effect's
+        // kind judges it again.
+        bool silent = false;
     };
     void judge(Evidence arrived);
     bool stillTrue(const Entry &e) const;

@@ -189,6 +189,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(figures, &VehicleFigures::progressChanged, this, &MySerialPort::progressChanged);
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
+    connect(&m_vehicle, &Vehicle::fellSilent, this, &MySerialPort::onVehicleFellSilent);
     connect(&m_effectWatch, &EffectWatch::doneUnanswered, this,
             [](int command) { CommandSender::instance()->doneUnanswered(command); });
 
@@ -956,6 +957,39 @@ void MySerialPort::onEffectShownLate(int command)
         m_uiUpdater->setModeNotShown(QString());
     showEffectsNotShown();
     CommandSender::instance()->withdrawVerdict(words);
+}
+
+void MySerialPort::onVehicleFellSilent()
+{
+    if (!m_connected || !isLinkOpen())
+        return;
+    // A command the vehicle never had (held for its proof) ends in the
+    // proof's own words.
+    QList<QPair<int, QString>> held;
+    for (const QByteArray &frame : m_actionProof.heldActions()) {
+        IdentityGate::Frame f;
+        uint16_t wire = 0;
+        if (!IdentityGate::parse(frame.constData(), frame.size(), &f))
+            continue;
+        if (IdentityGate::commandOf(f, &wire))
+            held.append({wire, UnsentFrames::name(frame)});
+        else if (f.msgId == MAVLINK_MSG_ID_SET_MODE)
+            held.append({CommandSender::kSetMode, QString()});
+    }
+    CommandSender *sender = CommandSender::instance();
+    sender->endSilenced(held);
+    // A yes whose effect its reports were still to show stands for nothing
+    // the vehicle showed: the silence is its verdict, on every line.
+    for (int command : m_effectWatch.silenced()) {
+        const QString words = sender->silenceAccepted(command);
+        const QString before = m_effectsNotShown.value(command);
+        if (!before.isEmpty() && before != words)
+            sender->withdrawVerdict(before);
+        m_effectsNotShown.insert(command, words);
+        if (command == CommandSender::kSetMode)
+            m_uiUpdater->setModeNotShown(words);
+    }
+    showEffectsNotShown();
 }
 
 void MySerialPort::showEffectsNotShown()

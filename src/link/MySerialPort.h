@@ -624,6 +624,9 @@ private:
     void tellAutopilotKind();
     void onEffectNotShown(int command, const QString &words);
     void onEffectShownLate(int command);
+    // The vehicle fell silent: what waits for its word ends in the
+    // silence's words.
+    void onVehicleFellSilent();
     void showEffectsNotShown();
     void handleLinkLoss();
     void receiveFrom(LinkTransport *transport, const QByteArray &bytes);

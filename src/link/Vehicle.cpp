@@ -37,6 +37,32 @@ Vehicle::Vehicle(QObject *parent) : QObject(parent)
         if (!m_confirmed && !m_shared)
             emit unidentified();
     });
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, &Vehicle::silenceDue);
+}
+
+void Vehicle::watchSilence()
+{
+    m_silence.start(silenceMs());
+}
+
+void Vehicle::silenceDue()
+{
+    if (!m_known)
+        return;
+    // Counted as the gap between two heartbeats is: the station's own stall
+    // is none of the vehicle's silence, and frames in its order keep it
+    // heard.
+    const qint64 stall = m_stallClock ? m_stallClock() : 0;
+    const qint64 sinceBeat = m_sinceHeartbeat.isValid()
+                                 ? m_sinceHeartbeat.elapsed() - (stall - m_stallAtHeartbeat)
+                                 : std::numeric_limits<qint64>::max();
+    const qint64 quiet = qMin(sinceBeat, quietSinceAlive());
+    if (quiet < silenceMs()) {
+        m_silence.start(int(qMax<qint64>(1, silenceMs() - quiet)));
+        return;
+    }
+    emit fellSilent();
 }
 
 void Vehicle::setTimings(const Timings &t)
@@ -102,6 +128,7 @@ void Vehicle::forget()
     m_awaitBootTime = false;
     m_pendingAnswer = -1;
     m_identityBound.stop();
+    m_silence.stop();
     setConfirmed(true);
     m_rebootExpected = false;
     m_rebootBound.stop();
@@ -205,6 +232,7 @@ Vehicle::Heard Vehicle::heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseM
     }
     if (gap && heard == Heard::Same)
         heard = doubt();
+    watchSilence();
     return heard;
 }
 
@@ -218,6 +246,8 @@ bool Vehicle::frameHeard(const mavlink_message_t &msg)
     m_quietSinceBeat = qMax(m_quietSinceBeat, quietSinceAlive());
     m_sinceAlive.start();
     m_stallAtAlive = m_stallClock ? m_stallClock() : 0;
+    if (m_known)
+        watchSilence();
     return true;
 }
 

@@ -276,6 +276,12 @@ signals:
     // The vehicle did not answer who it is within the bound.
     void unidentified();
     void confirmedChanged();
+    // Nothing of the autopilot was heard for a silence (the gap between two
+    // heartbeats that is no silence, the station's own stall taken off):
+    // once per silence. Nothing it answers in it can reach the station, so
+    // whatever waits for its word ends in the silence's words now, not at
+    // the end of the link's telemetry wait.
+    void fellSilent();
 
 private:
     // A boot time, and when the station heard it.
@@ -319,6 +325,10 @@ private:
     static double predictedBootMs(const Series &s, qint64 now);
     // The longest gap between two heartbeats that is no silence.
     int silenceMs() const;
+    // The autopilot was heard (a heartbeat, a frame in its order): a
+    // silence counts from now.
+    void watchSilence();
+    void silenceDue();
     // A boot time its id's clock explains, and one it does not.
     Heard onSeries(Series &s, uint32_t ms, qint64 now);
     Heard otherSeries(Series &s, uint32_t ms, qint64 now, uint32_t msgId);
@@ -401,6 +411,7 @@ private:
     bool m_rebootExpected = false;
     QElapsedTimer m_sinceRebootAccepted;
     QTimer m_rebootBound;
+    QTimer m_silence;
     QString m_version;
     VersionSource m_versionSource = VersionSource::None;
     QString m_autopilotVersionText;

@@ -34,6 +34,13 @@ function typeInto(tc, rect, text) {
 
 // Opens the chooser's list with the mouse and clicks the entry.
 function pick(tc, chooser, index) {
+    choose(tc, chooser, index)
+    tc.compare(chooser.currentIndex, index)
+}
+
+// The same click, for a chooser that keeps showing what its vehicle
+// reports rather than the entry clicked.
+function choose(tc, chooser, index) {
     pause(tc)
     tc.mouseClick(chooser, chooser.width - chooser.height * 0.4, chooser.height / 2)
     tc.tryCompare(chooser.popup, "opened", true)
@@ -42,7 +49,6 @@ function pick(tc, chooser, index) {
     pause(tc)
     tc.mouseClick(list.itemAtIndex(index))
     tc.tryCompare(chooser.popup, "visible", false)
-    tc.compare(chooser.currentIndex, index)
 }
 
 // The dialog through the bar's Connect, as the operator opens it.

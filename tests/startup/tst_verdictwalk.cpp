@@ -2,8 +2,8 @@
 // station watches, against the simulated vehicle over TCP reporting once a
 // link second (a 200 ms "second"), doing it in time, late within the bound,
 // late with 45 % of its reports lost, never, only after the verdict,
-// elsewhere, or in an equivalent mode; and the count of reports a verdict
-// waits for.
+// elsewhere, or in an equivalent mode; the count of reports a verdict
+// waits for; and the vehicle falling silent while a verdict waits.
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +25,7 @@
 #include "SimVehicle.h"
 #include "SimVehiclePayload.h"
 #include "UIUpdater.h"
+#include "Vehicle.h"
 #include "VehicleTypeManager.h"
 #include "Wiring.h"
 
@@ -135,6 +136,10 @@ uint32_t lostMessage(Evidence e)
 // the fourth, the first after the bound, shows the act; never two heartbeats
 // in a row.
 constexpr quint32 kLossSeed = 88;
+
+// When the vehicle falls silent: after its yes, before its answer, or with
+// the link's telemetry bound before its answer.
+enum SilenceAt { AfterYes, BeforeAnswer, TelemetryBound };
 } // namespace
 
 class TestVerdictWalk : public QObject
@@ -534,6 +539,87 @@ private slots:
         QCOMPARE(verdicts.size(), 1);
         QVERIFY(watch().said(r.command));
         QTRY_VERIFY_WITH_TIMEOUT(!pageLine(r).isEmpty(), kWait);
+    }
+
+    // The vehicle falls silent while a watched command waits for its word,
+    // the link still open. Accepted: its yes on the outcome line gives way
+    // to the silence's words there and on the page's line as soon as the
+    // vehicle is silent, until its reports, back, show the effect after
+    // all. Not yet answered: the command ends in the silence's words, not
+    // in a wait's, whether the vehicle's silence or the link's telemetry
+    // bound comes first. Never a green line while nothing confirms it.
+    void silenceEndsTheVerdict_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("at");
+        for (int i = 0; i < rows().size(); ++i)
+            QTest::addRow("%s, accepted, then silent", rows().at(i).name) << i << int(AfterYes);
+        for (int i : {0, 3, 4, 9}) {
+            QTest::addRow("%s, silent before its answer", rows().at(i).name) << i << int(BeforeAnswer);
+            QTest::addRow("%s, telemetry bound before its answer", rows().at(i).name)
+                << i << int(TelemetryBound);
+        }
+    }
+    void silenceEndsTheVerdict()
+    {
+        QFETCH(int, row);
+        QFETCH(int, at);
+        const Row &r = rows().at(row);
+        QVERIFY(connectVehicle(r.quadplane));
+        QVERIFY(standAsBefore(r));
+        if (at != AfterYes) {
+            const Row *asked = &r;
+            m_sim->setHandler(r.command == CommandSender::kSetMode ? MAVLINK_MSG_ID_SET_MODE
+                                                                   : MAVLINK_MSG_ID_COMMAND_LONG,
+                              [asked](const mavlink_message_t &msg) { return isCommand(*asked, msg); });
+        }
+        CommandSender *sender = CommandSender::instance();
+        sender->dismissEnds();
+        const QString what = QString::fromLatin1(r.what);
+        const QString yes = QStringLiteral("The vehicle accepted: %1.").arg(what);
+        const QString words =
+            at == AfterYes
+                ? QStringLiteral("The vehicle accepted %1, then stopped answering: nothing it "
+                                 "reported shows it done.")
+                      .arg(what)
+                : QStringLiteral("The vehicle stopped answering before it answered: %1.").arg(what);
+        QSignalSpy silent(&link()->vehicle(), &Vehicle::fellSilent);
+        QSignalSpy ended(sender, &CommandSender::ended);
+        // Nothing more of the vehicle from here but its answer.
+        m_tick.stop();
+        send(r);
+        if (at == AfterYes)
+            QTRY_COMPARE_WITH_TIMEOUT(sender->lastText(), yes, kWait);
+        if (at == TelemetryBound) {
+            QTRY_VERIFY_WITH_TIMEOUT(sender->isWaiting(r.command), kWait);
+            QVERIFY(silent.isEmpty());
+            link()->commDataLost();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sender->lastText(), words, kWait);
+        QVERIFY(at == TelemetryBound || !silent.isEmpty());
+        QVERIFY(!sender->lastGood());
+        QVERIFY2(!outcomeLineAllGood() && !outcomeLineWords().contains(yes.toUtf8()),
+                 outcomeLineWords());
+        QList<QVariantList> ends;
+        for (const QVariantList &e : qAsConst(ended))
+            if (e.at(0).toInt() == r.command)
+                ends.append(e);
+        QCOMPARE(ends.size(), 1);
+        QCOMPARE(ends.first().at(1).toInt(),
+                 int(at == AfterYes         ? CommandSender::Accepted
+                     : at == BeforeAnswer ? CommandSender::Unanswered
+                                          : CommandSender::LinkClosed));
+        if (at != AfterYes) {
+            QCOMPARE(pageLine(r), QString());
+            return;
+        }
+        QCOMPARE(pageLine(r), words);
+        // Back, and doing it: the words go, and the yes stands again.
+        perform(r, false);
+        m_tick.start(kUnitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(pageLine(r), QString(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(sender->lastText(), yes, kWait);
+        QVERIFY2(outcomeLineAllGood(), outcomeLineWords());
     }
 };
 

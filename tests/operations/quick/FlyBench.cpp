@@ -15,6 +15,7 @@
 #include "AudioModule.h"
 #include "DispatchTestSupport.h"
 #include "FlightNotifications.h"
+#include "IdentityPace.h"
 #include "../StoredNotifications.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
@@ -48,7 +49,13 @@ private:
 };
 } // namespace
 
-FlyBench::FlyBench(QObject *parent) : QObject(parent), m_said(new QStringList) {}
+FlyBench::FlyBench(QObject *parent) : QObject(parent), m_said(new QStringList)
+{
+    connect(&m_beat, &QTimer::timeout, this, [this] {
+        if (m_vehicle)
+            m_vehicle->sendHeartbeat();
+    });
+}
 
 FlyBench::~FlyBench()
 {
@@ -73,6 +80,7 @@ void FlyBench::prepare()
     // Commands compared one by one here: the identity question before each
     // action is the identity walk's to check.
     MySerialPort::getInstance()->setProvesBeforeActing(false);
+    m_stationGapMs = MySerialPort::getInstance()->vehicle().timings().heartbeatGapMs;
     // Announcements on, into a recorder.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
     QCoreApplication::setOrganizationName(QStringLiteral("SkyholdFlyViewTest"));
@@ -199,6 +207,69 @@ void FlyBench::setEchoWaitMs(int ms)
 void FlyBench::setModeWaitMs(int ms)
 {
     MySerialPort::getInstance()->effectWatch().setShowWithinMs(ms);
+}
+
+void FlyBench::ignoreModeChanges(bool on)
+{
+    if (!m_vehicle)
+        return;
+    m_vehicle->setHandler(MAVLINK_MSG_ID_SET_MODE,
+                          on ? SimVehicle::Handler([](const mavlink_message_t &) { return true; })
+                             : SimVehicle::Handler());
+}
+
+void FlyBench::keepModeOnSetMode(bool on)
+{
+    if (m_vehicle)
+        m_vehicle->setKeepsModeOnSetMode(on);
+}
+
+void FlyBench::beatEvery(int ms)
+{
+    if (ms > 0)
+        m_beat.start(ms);
+    else
+        m_beat.stop();
+}
+
+void FlyBench::setSilenceMs(int ms)
+{
+    Vehicle &vehicle = MySerialPort::getInstance()->vehicle();
+    Vehicle::Timings t = vehicle.timings();
+    t.heartbeatGapMs = ms > 0 ? ms : m_stationGapMs;
+    vehicle.setTimings(t);
+}
+
+bool FlyBench::shareSystemId(bool on)
+{
+    if (!m_vehicle)
+        return false;
+    MySerialPort *link = MySerialPort::getInstance();
+    // Asked at a quick pace, so that the answers tell when one is left.
+    IdentityPace::Timings quick;
+    quick.minIntervalMs = 20;
+    quick.doubtRetryMs = 100;
+    quick.unknownFirstMs = 100;
+    quick.steadyMs = 800;
+    link->identityPace().setTimings(quick);
+    // Booted ten minutes apart: two clocks on one id.
+    if (on)
+        m_vehicle->setSecondVehicle(true, m_vehicle->bootTimeMs() + 600000);
+    else
+        m_vehicle->setSecondVehicle(false);
+    QElapsedTimer waited;
+    waited.start();
+    bool judged = false;
+    while (!judged && waited.elapsed() < 3 * kWait) {
+        m_vehicle->sendSystemTime();
+        m_vehicle->sendHeartbeat();
+        QTest::qWait(50);
+        judged = on ? link->vehicle().sharedSystemId()
+                    : !link->vehicle().sharedSystemId() && link->vehicle().confirmed()
+                          && !link->vehicleIdentifying();
+    }
+    link->identityPace().setTimings(IdentityPace::Timings());
+    return judged;
 }
 
 bool FlyBench::vehicleArmed() const

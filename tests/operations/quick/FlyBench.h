@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -58,6 +59,20 @@ public:
     Q_INVOKABLE void setEchoWaitMs(int ms);
     // How long an accepted mode change may go unseen in the heartbeats.
     Q_INVOKABLE void setModeWaitMs(int ms);
+    // The vehicle answers no SET_MODE (on), or answers them again (off).
+    Q_INVOKABLE void ignoreModeChanges(bool on);
+    // The vehicle answers SET_MODE but stays in its mode (on), or flies
+    // the mode it accepted (off).
+    Q_INVOKABLE void keepModeOnSetMode(bool on);
+    // The vehicle beats on its own every `ms` in its state; 0: it beats only
+    // when a case says.
+    Q_INVOKABLE void beatEvery(int ms);
+    // How long the vehicle may be unheard before it is silent; 0: the
+    // station's own gap again.
+    Q_INVOKABLE void setSilenceMs(int ms);
+    // A second vehicle takes system id 1 too (on), or leaves it (off); true
+    // once the station judged it shared, or one vehicle again and proven.
+    Q_INVOKABLE bool shareSystemId(bool on);
     // One RC_CHANNELS with these first channels (the rest 0), handled.
     Q_INVOKABLE bool sendChannels(const QVariantList &pwm);
     Q_INVOKABLE void setVehicleType(const QString &type);
@@ -97,4 +112,6 @@ private:
     std::unique_ptr<SimVehicle> m_vehicle;
     QStringList *m_said = nullptr;
     QDateTime m_clock;
+    int m_stationGapMs = 0;
+    QTimer m_beat;
 };

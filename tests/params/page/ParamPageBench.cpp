@@ -130,8 +130,11 @@ void ParamPageBench::setCommandResult(int result)
 
 void ParamPageBench::muteCommands()
 {
-    if (m_sim)
-        m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](const mavlink_message_t &) { return true; });
+    if (!m_sim)
+        return;
+    m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, [](const mavlink_message_t &) { return true; });
+    // Alive all along: a vehicle that falls silent has its own words.
+    m_sim->startHeartbeats(200);
 }
 
 void ParamPageBench::setArmed(bool armed)

@@ -44,7 +44,7 @@ public:
     Q_INVOKABLE double lastSet(const QString &name) const;
     // Every command is answered with this MAV_RESULT (0: accepted).
     Q_INVOKABLE void setCommandResult(int result);
-    // The vehicle answers no command at all.
+    // The vehicle answers no command at all, and beats on.
     Q_INVOKABLE void muteCommands();
     // The vehicle armed or not, said at once in a heartbeat.
     Q_INVOKABLE void setArmed(bool armed);

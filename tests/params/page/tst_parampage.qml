@@ -442,9 +442,9 @@ TestCase {
     }
 
     // The vehicle's refusal of the reset ends once, on the outcome line
-    // naming it, with no generic box of the page; its silence is said by
-    // the outcome line and the page's notice at the same end. Neither
-    // reboots the vehicle.
+    // naming it, with no generic box of the page; no answer from a vehicle
+    // that beats on is said by the outcome line and the page's notice at
+    // the same end. Neither reboots the vehicle.
     function test_resetNotTaken_data() {
         return [
             { tag: "denied", mute: false, result: 2, notice: "",

@@ -41,9 +41,12 @@ Item {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle({ "FRAME_CLASS": 1 }))
             bench.setVehicleType("QuadCopter")
-            // Disarmed, in STABILIZE, before the page exists.
+            // Disarmed, in STABILIZE, before the page exists, and proven:
+            // no doubt an earlier case's silence or swap left stands over
+            // this one.
             bench.sendHeartbeat(0x51, 0)
             tryCompare(UIUpdater, "vehicleArmingStatus", "DISARMED")
+            tryVerify(function() { return !MySerialPort.vehicleIdentifying }, 10000)
             var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -276,19 +279,32 @@ Item {
             compare(bench.said(), [])
             compare(bench.notifications("Flight").length, recorded)
 
-            // The operator picks LOITER: one SET_MODE.
-            Driver.pick(testCase, selector, 5)
+            // The operator picks LOITER: one SET_MODE. The pick is said as
+            // asked; the entry stays the mode the vehicle reports.
+            var asking = child("modeAskingText")
+            compare(asking.visible, false)
+            Driver.choose(testCase, selector, 5)
             tryCompare(testCase, "vehicleMode", 5)
             var modes = sent(kSetMode)
             compare(modes.length, 1)
             compare(modes[0].customMode, 5)
             compare(modes[0].baseMode, 0x59)
             bench.clearReceived()
+            compare(selector.currentIndex, 0)
+            compare(selector.displayText, "STABILIZE")
+            compare(asking.text, "Asking the vehicle for LOITER…")
+            verify(asking.visible)
+            // Accepted, but its heartbeat still says STABILIZE: so does the selector.
+            bench.sendHeartbeat(0x51, 0)
+            verify(bench.drain())
+            compare(selector.currentIndex, 0)
+            compare(selector.displayText, "STABILIZE")
 
             // The vehicle's heartbeat in LOITER: shown, announced and recorded once.
             bench.sendHeartbeat(0x59, 5)
             tryCompare(UIUpdater, "knownMode", "LOITER")
             compare(selector.currentIndex, 5)
+            compare(asking.visible, false)
             compare(bench.said(), ["LOITERflight mode"])
             var texts = bench.notifications("Flight")
             compare(texts.length, recorded + 1)
@@ -399,8 +415,11 @@ Item {
             tryCompare(selector, "displayText", data.shown)
             compare(selector.currentIndex, -1)
             bench.clearReceived()
-            Driver.pick(testCase, selector, offered.indexOf(data.pick))
+            Driver.choose(testCase, selector, offered.indexOf(data.pick))
             tryCompare(testCase, "vehicleMode", data.mode)
+            // Still the vehicle's own mode until its heartbeat says otherwise.
+            compare(selector.currentIndex, -1)
+            compare(selector.displayText, data.shown)
             var modes = sent(kSetMode)
             compare(modes.length, 1)
             compare(modes[0].customMode, data.mode)
@@ -416,15 +435,83 @@ Item {
             var selector = child("flightModeSelector")
             compare(selector.currentText, "STABILIZE")
             bench.setCommandResult(4)
-            Driver.pick(testCase, selector, 5)
+            Driver.choose(testCase, selector, 5)
             tryCompare(CommandSender, "lastText",
                        "The vehicle refused: flight mode LOITER. Its answer: it could not carry it out.")
             compare(sent(kSetMode).length, 1)
+            compare(child("modeAskingText").visible, false)
             bench.sendHeartbeat(0x51, 0)
             verify(bench.drain())
             compare(selector.currentIndex, 0)
             compare(selector.currentText, "STABILIZE")
             compare(bench.vehicleCustomMode(), 0)
+        }
+
+        // The vehicle falls silent while its word on a mode is awaited: the
+        // end is the silence's, never a green yes, and the selector stays on
+        // the mode it last reported. Accepted, its yes gives way to the
+        // silence's words until its heartbeat shows the mode after all;
+        // not yet answered, the command ends in the silence's words.
+        function test_silenceEndsTheModeVerdict_data() {
+            return [
+                { tag: "accepted, then silent", answers: true,
+                  words: "The vehicle accepted flight mode LOITER, then stopped answering: nothing it reported shows it done." },
+                { tag: "silent before its answer", answers: false,
+                  words: "The vehicle stopped answering before it answered: flight mode LOITER." }
+            ]
+        }
+
+        function test_silenceEndsTheModeVerdict(data) {
+            var selector = child("flightModeSelector")
+            compare(selector.currentText, "STABILIZE")
+            bench.ignoreModeChanges(!data.answers)
+            bench.keepModeOnSetMode(true)
+            // A vehicle that beats quickly is silent soon.
+            bench.setSilenceMs(300)
+            bench.beatEvery(50)
+            tryVerify(function() { return !MySerialPort.vehicleIdentifying })
+            CommandSender.dismissEnds()
+            Driver.choose(testCase, selector, 5)
+            tryVerify(function() { return sent(kSetMode).length === 1 })
+            var yes = "The vehicle accepted: flight mode LOITER."
+            if (data.answers)
+                tryVerify(function() { return CommandSender.lastText === yes }, 5000, CommandSender.lastText)
+            // Nothing more is heard of it.
+            bench.beatEvery(0)
+            tryCompare(CommandSender, "lastText", data.words, 10000)
+            compare(CommandSender.lastGood, false)
+            compare(CommandSender.shownEnds.filter(function(e) { return e.good }).length, 0,
+                    JSON.stringify(CommandSender.shownEnds))
+            compare(selector.currentIndex, 0)
+            compare(selector.displayText, "STABILIZE")
+            compare(child("modeAskingText").visible, false)
+            if (!data.answers)
+                return
+            compare(child("modeNotShownText").text, data.words)
+            // Its heartbeat in LOITER at last: the yes stands again.
+            bench.sendHeartbeat(0x59, 5)
+            tryCompare(selector, "currentText", "LOITER")
+            tryCompare(child("modeNotShownText"), "visible", false)
+            tryCompare(CommandSender, "lastText", yes)
+            compare(CommandSender.lastGood, true)
+        }
+
+        // Two vehicles spoke as system id 1 and one is left: the selector
+        // shows the mode the one left reports again, not the blank the
+        // sharing's start left in it.
+        function test_modeShownWhenSharingEnds() {
+            var selector = child("flightModeSelector")
+            compare(selector.currentText, "STABILIZE")
+            CommandSender.dismissEnds()
+            verify(bench.shareSystemId(true))
+            verify(bench.shareSystemId(false))
+            var ended = LocalStrings.getLocalTextValue("vehiclesShareSystemIdEnded").arg(1)
+            tryVerify(function() {
+                return CommandSender.shownEnds.some(function(e) { return e.text === ended })
+            }, 10000, JSON.stringify(CommandSender.shownEnds))
+            bench.sendHeartbeat(0x51, 0)
+            tryCompare(selector, "currentIndex", 0)
+            compare(selector.displayText, "STABILIZE")
         }
 
         // The vehicle beats on as it did until the page's line says `text`:
@@ -445,7 +532,7 @@ Item {
             bench.setModeWaitMs(200)
             var selector = child("flightModeSelector")
             compare(selector.currentText, "STABILIZE")
-            Driver.pick(testCase, selector, 5)
+            Driver.choose(testCase, selector, 5)
             tryCompare(testCase, "vehicleMode", 5)
             var words = child("modeNotShownText")
             beatUntil(words, "The vehicle accepted LOITER but stays in STABILIZE", 0x51, 0)
@@ -515,6 +602,10 @@ Item {
         // The clock, unit and home of the figures back as every case finds them.
         function cleanup() {
             bench.setCommandResult(0)
+            bench.ignoreModeChanges(false)
+            bench.keepModeOnSetMode(false)
+            bench.beatEvery(0)
+            bench.setSilenceMs(0)
             bench.refuseArming("", false)
             bench.releaseClock()
             bench.setDistanceUnit("Meters")
