@@ -190,7 +190,7 @@ Rectangle {
         case "Wizard":
             if (!linkOpen())
                 serialPortNotConnectedMessage.show()
-            else if (mainWindowWithStackView.isPaused)
+            else if (mainWindowWithStackView.isPaused && wizardStatusObj.runIsTheVehicles())
                 wizardStatusObj.showVizardStatus()
             else
                 welcmPopup.welcomePopshow()

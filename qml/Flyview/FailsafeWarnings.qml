@@ -38,9 +38,9 @@ Item {
         lowVoltage = safety.getLowActionThresholdValue()
     }
 
+    // The vehicle's state: under the drone its proof names.
     function notify(text) {
-        var id = MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
-        FlightNotifications.addFlightLogs(id, "", "Flight", "", text)
+        FlightNotifications.addVehicleEvent("Flight", text)
     }
 
     function check() {

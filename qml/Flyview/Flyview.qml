@@ -67,10 +67,6 @@ Rectangle {
             ask(disarmBox, "disarmVehicleMsg")
     }
 
-    function droneId() {
-        return MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
-    }
-
     // The list of the vehicle's type, with the shown entry kept (silently).
     function refreshModeList() {
         modeList = UIUpdater.getCustomeModeList()
@@ -106,7 +102,7 @@ Rectangle {
         // without a name names none, a vehicle's first mode changes nothing,
         // and none of them is a row.
         if (sameVehicle && name !== "" && name !== text("notAvailableForVehicle") && LinkLifetime.open)
-            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text("modeChngeTo") + name)
+            FlightNotifications.addVehicleEvent("Flight", text("modeChngeTo") + name)
     }
 
     // The vehicle's first armed state is no change of the last vehicle's.
@@ -114,7 +110,7 @@ Rectangle {
         var sameVehicle = LinkLifetime.holds(armedToken)
         armedToken = LinkLifetime.token
         if (sameVehicle)
-            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text(key))
+            FlightNotifications.addVehicleEvent("Flight", text(key))
     }
 
     Component.onCompleted: {

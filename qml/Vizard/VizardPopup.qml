@@ -98,7 +98,7 @@ Popup {
         mainWindowWithStackView.completedTasks = []
         mainWindowWithStackView.isPaused = false
         mainWindowWithStackView.wizardIsInProgress = false
-        SettingsHandler.saveWizardState(0, [], false, false)
+        SettingsHandler.saveWizardState(0, [], false, false, tasks().runDrone)
         SettingsHandler.setSoftwareInitialSetupFlag(1)
     }
 

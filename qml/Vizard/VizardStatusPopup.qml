@@ -62,9 +62,24 @@ Popup {
     function showVizardStatus() { open() }
     function closeVizardPopup() { close() }
 
+    // The drone the run on view is for: the drone the link proves (none
+    // while it proves none). Its run is stored under it and offered to it
+    // alone.
+    property string runDrone: ""
+
+    function provenDrone() {
+        return MySerialPort.provenDroneId()
+    }
+
+    // Whether the run on view is the vehicle's on the link.
+    function runIsTheVehicles() {
+        return runDrone === provenDrone()
+    }
+
     // A new run from the welcome pop-up.
     function startRun() {
         resetVizModel()
+        runDrone = provenDrone()
         vizardIndex = 0
         mainWindowWithStackView.completedTasks = []
         showVizardStatus()
@@ -80,9 +95,11 @@ Popup {
 
     // A paused run, as the settings file keeps it.
     function restoreRun() {
-        var state = SettingsHandler.resumeWizardState()
+        var drone = provenDrone()
+        var state = SettingsHandler.resumeWizardState(drone)
         if (!state.isPaused)
             return
+        runDrone = drone
         vizardIndex = state.currentVizardIndex
         mainWindowWithStackView.isPaused = state.isPaused
         mainWindowWithStackView.wizardIsInProgress = state.isWizardIsInProgress
@@ -132,7 +149,7 @@ Popup {
 
     function store(paused, inProgress) {
         if (!SettingsHandler.saveWizardState(vizardIndex, mainWindowWithStackView.completedTasks, paused,
-                                             inProgress)) {
+                                             inProgress, runDrone)) {
             saveProblem = text("wizardNotSaved").arg(SettingsHandler.wizardSaveProblem())
             return
         }

@@ -32,8 +32,10 @@ Popup {
         close()
     }
 
+    // Only the drone's own run: another drone's, or one of no drone, is
+    // not offered to it.
     function readPausedRun() {
-        var state = SettingsHandler.resumeWizardState()
+        var state = SettingsHandler.resumeWizardState(wizardStatusObj.provenDrone())
         pausedRun = state && state.isPaused === true ? state : null
     }
 
@@ -48,7 +50,7 @@ Popup {
     function startAfresh() {
         if (pausedRun !== null) {
             // Only now, with the operator's yes, the paused run goes.
-            SettingsHandler.saveWizardState(0, [], false, true)
+            SettingsHandler.saveWizardState(0, [], false, true, wizardStatusObj.provenDrone())
             pausedRun = null
         }
         mainWindowWithStackView.isPaused = false

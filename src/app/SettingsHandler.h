@@ -188,11 +188,16 @@ public:
     // ---- setup wizard ----
     // Tasks of the wizard, indexes 0 to kWizardTaskCount - 1.
     static constexpr int kWizardTaskCount = 9;
-    // The run as one keyed element (the first object holding all four keys,
-    // appended when none does), under the writers' rule: a file that exists
-    // but cannot be read is kept aside and left as it is (false then).
+    // The run as one keyed element per drone (the first object holding all
+    // four keys and the drone's "droneId", appended when none does; the run
+    // of no drone holds no "droneId", as every run stored before runs had
+    // a drone), under the writers' rule: a file that exists but cannot be
+    // read is kept aside and left as it is (false then). A paused run is
+    // offered only to its own drone: another drone's run, or one of no
+    // drone, is never read for a drone.
     Q_INVOKABLE bool saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
-                                     bool isPaused, bool isWizardIsInProgress);
+                                     bool isPaused, bool isWizardIsInProgress,
+                                     const QString &droneId = QString());
     // Why the last saveWizardState kept nothing, in words; empty after one
     // that saved.
     Q_INVOKABLE QString wizardSaveProblem() const { return m_wizardSaveProblem; }
@@ -200,7 +205,7 @@ public:
     // the defaults (0, [], false, false) with no file or no element; an empty
     // map when the file cannot be read. Stored task indexes outside the task
     // list read as 0 (current index) or are dropped (completed tasks).
-    Q_INVOKABLE QVariantMap resumeWizardState();
+    Q_INVOKABLE QVariantMap resumeWizardState(const QString &droneId = QString());
     // Element 4, "initialSetupFlag": written only into a readable file that
     // holds the element; read as 0 when missing or not a whole number.
     Q_INVOKABLE void setSoftwareInitialSetupFlag(int initialSetupFlag);

@@ -15,11 +15,24 @@ const QString kTasksKey = QStringLiteral("completedTasks");
 const QString kPausedKey = QStringLiteral("isPaused");
 const QString kProgressKey = QStringLiteral("isWizardIsInProgress");
 const QString kInitialSetupKey = QStringLiteral("initialSetupFlag");
+const QString kDroneKey = QStringLiteral("droneId");
 
 bool isWizardElement(const QJsonObject &o)
 {
     return o.contains(kIndexKey) && o.contains(kTasksKey) && o.contains(kPausedKey)
            && o.contains(kProgressKey);
+}
+
+// A run is one drone's: the element of `droneId` holds its id; a run of no
+// drone (and a run stored before runs had a drone) holds none, and is no
+// drone's run but the run of no drone.
+bool isRunOf(const QJsonObject &o, const QString &droneId)
+{
+    if (!isWizardElement(o))
+        return false;
+    if (droneId.isEmpty())
+        return !o.contains(kDroneKey);
+    return o.value(kDroneKey).isString() && o.value(kDroneKey).toString() == droneId;
 }
 
 // A whole number in int range, or 0 for anything else (fractions, texts,
@@ -45,7 +58,7 @@ QVariantMap wizardState(int index, const QVariantList &tasks, bool paused, bool 
 } // namespace
 
 bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList &completedTasks,
-                                      bool isPaused, bool isWizardIsInProgress)
+                                      bool isPaused, bool isWizardIsInProgress, const QString &droneId)
 {
     m_wizardSaveProblem.clear();
     const auto written = [this](bool ok) {
@@ -71,7 +84,7 @@ bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList
         tasks.append(task.toInt());
     for (int i = 0; i < array.size(); ++i) {
         QJsonObject o = array.at(i).toObject();
-        if (!isWizardElement(o))
+        if (!isRunOf(o, droneId))
             continue;
         o.insert(kIndexKey, currentVizardIndex);
         o.insert(kTasksKey, tasks);
@@ -80,14 +93,17 @@ bool SettingsHandler::saveWizardState(int currentVizardIndex, const QVariantList
         array.replace(i, o);
         return written(writeSettingsArray(array));
     }
-    array.append(QJsonObject{{kIndexKey, currentVizardIndex},
-                             {kTasksKey, tasks},
-                             {kPausedKey, isPaused},
-                             {kProgressKey, isWizardIsInProgress}});
+    QJsonObject run {{kIndexKey, currentVizardIndex},
+                     {kTasksKey, tasks},
+                     {kPausedKey, isPaused},
+                     {kProgressKey, isWizardIsInProgress}};
+    if (!droneId.isEmpty())
+        run.insert(kDroneKey, droneId);
+    array.append(run);
     return written(writeSettingsArray(array));
 }
 
-QVariantMap SettingsHandler::resumeWizardState()
+QVariantMap SettingsHandler::resumeWizardState(const QString &droneId)
 {
     bool ok = false;
     bool exists = false;
@@ -100,7 +116,7 @@ QVariantMap SettingsHandler::resumeWizardState()
     }
     for (const QJsonValue &value : array) {
         const QJsonObject o = value.toObject();
-        if (!isWizardElement(o))
+        if (!isRunOf(o, droneId))
             continue;
         const int index = wholeNumber(o.value(kIndexKey));
         QVariantList tasks;

@@ -72,6 +72,7 @@ void ActionProof::answered(Piece piece, const QString &identity)
     if (askedUs == kNever || t - askedUs > qint64(m_timings.answerBoundMs) * kUs || askedUs <= m_otherHeardUs)
         return;
     m_last[piece] = {askedUs, t, identity};
+    emit answerHeard();
     if (!m_held.isEmpty() && m_held.first().pressedUs <= provenSince(m_expected))
         emit proven();
     if (!m_streamHeld.isEmpty() && streamCovered(m_streamExpected, t))
@@ -90,6 +91,12 @@ qint64 ActionProof::provenSince(const Identity &who) const
         since = qMin(since, a.askedUs);
     }
     return since == std::numeric_limits<qint64>::max() ? kNever : since;
+}
+
+qint64 ActionProof::provenAsOf(const Identity &who) const
+{
+    const qint64 since = provenSince(who);
+    return since == kNever ? -1 : since;
 }
 
 bool ActionProof::streamCovered(const Identity &who, qint64 t) const

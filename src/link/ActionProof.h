@@ -125,6 +125,12 @@ public:
 
     // Question sets asked since the start (every set asks the uid).
     int questionSets() const { return m_questionSets; }
+    // The proof's own clock (µs), and when the question set was asked that
+    // the latest valid answers of every piece of `who` answer (-1: none
+    // proves it): whatever happened before that moment was `who`'s doing,
+    // as far as the answers can tell.
+    qint64 clockUs() const { return now(); }
+    qint64 provenAsOf(const Identity &who) const;
     // The round trip of the last answer that let actions go (ms), -1 none.
     qint64 lastRoundTripMs() const { return m_lastRoundTripMs; }
 
@@ -139,6 +145,8 @@ signals:
     void streamProven();
     // Stream frames dropped unsent (no proof in time, another identity).
     void streamDropped(Failure why);
+    // A valid answer was heard (provenAsOf may have moved).
+    void answerHeard();
 
 public:
     // The held actions the last proof covers (pressed before its question),

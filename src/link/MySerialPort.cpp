@@ -9,6 +9,7 @@
 #include "HandleMavlinkResponse.h"
 #include "IdentityGate.h"
 #include "LinkConstants.h"
+#include "RecordWitness.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
 #include "LocalStrings.h"
@@ -163,6 +164,25 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(this, &MySerialPort::vehicleLinkClosed, this, [this] {
         for (int check : std::exchange(m_checksInDoubt, {}))
             endCheck(check, checkWords("sameVehicleChanged"));
+    });
+    // The record's events wait for the same proof as an action: an answer
+    // to a question asked after them, naming the vehicle held.
+    RecordWitness *witness = RecordWitness::instance();
+    witness->setStateReader([this] {
+        RecordWitness::State state;
+        state.provable = m_connected && m_vehicle.heard() && m_vehicle.confirmed() && !m_vehicle.sharedSystemId()
+                         && provingIdentity().any();
+        state.epoch = LinkLifetime::getInstance()->token();
+        state.nowUs = m_actionProof.clockUs();
+        return state;
+    });
+    connect(witness, &RecordWitness::wantProof, this, [this] { m_identityPace->askNow(); });
+    connect(&m_actionProof, &ActionProof::answerHeard, this, [this] {
+        if (!m_vehicle.confirmed() || m_vehicle.sharedSystemId())
+            return;
+        const qint64 asOf = m_actionProof.provenAsOf(provingIdentity());
+        if (asOf >= 0)
+            RecordWitness::instance()->proven(LinkLifetime::getInstance()->token(), asOf, m_vehicle.droneId());
     });
     connect(&m_actionProof, &ActionProof::streamProven, this, &MySerialPort::releaseStream);
     connect(&m_actionProof, &ActionProof::streamDropped, this, &MySerialPort::streamDropped);

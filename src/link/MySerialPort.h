@@ -125,6 +125,16 @@ public:
     Q_INVOKABLE void setSerialPortParamFlag(int flag) { m_vehicle.params().setHeardFlag(flag); }
     Q_INVOKABLE int getSerialPortParamFlag() const { return params().heardFlag(); }
     Q_INVOKABLE QString retrieveDroneId() const { return m_vehicle.droneId(); }
+    // The drone id the vehicle on the link answered itself, while it is
+    // proven the one it was (confirmed, alone on its system id); empty
+    // otherwise: what is bound to a drone (a paused wizard run) is bound to
+    // this one, never to a stand-in id or one known only before a doubt.
+    Q_INVOKABLE QString provenDroneId() const
+    {
+        return m_connected && m_vehicle.heard() && m_vehicle.confirmed() && !m_vehicle.sharedSystemId()
+                   ? m_vehicle.answeredDroneId()
+                   : QString();
+    }
     // The words of the last link end, as a key of the station's texts: a
     // link that carried a vehicle was lost or closed; "portDisconnected"
     // (not established) only for one that never did.

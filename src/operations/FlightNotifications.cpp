@@ -3,6 +3,7 @@
 #include "FlightNotificationList.h"
 #include "MainWindowGlobalContext.h"
 #include "OperationsClock.h"
+#include "RecordWitness.h"
 #include "databaseoperations.h"
 
 #include <QDateTime>
@@ -39,6 +40,8 @@ FlightNotifications *FlightNotifications::instance()
 FlightNotifications::FlightNotifications(QObject *parent)
     : QObject(parent)
 {
+    connect(RecordWitness::instance(), &RecordWitness::owned, this, &FlightNotifications::ownRows);
+    connect(RecordWitness::instance(), &RecordWitness::unowned, this, &FlightNotifications::disownRows);
     scheduleLogCleanup();
 }
 
@@ -59,16 +62,35 @@ bool FlightNotifications::storeOpen()
 void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QString flightType,
                                         QString flightId, QString text)
 {
+    const qint64 row = storeRow(droneId, droneName, flightType, flightId, text, -1);
+    if (row >= 0 && m_linkRowsAfter >= 0)
+        m_linkRows.append(row);
+}
+
+void FlightNotifications::addVehicleEvent(const QString &flightType, const QString &text,
+                                          const QString &droneName, const QString &nameOf)
+{
+    // Witnessed before it is stored: the proof must be asked after it.
+    const qint64 ticket = RecordWitness::instance()->witness();
+    const qint64 row = storeRow(QString(), QString(), flightType, QString(), text, ticket);
+    if (row >= 0 && ticket > 0)
+        m_pending.append({ticket, row, droneName, nameOf});
+}
+
+qint64 FlightNotifications::storeRow(const QString &droneId, const QString &droneName,
+                                     const QString &flightType, const QString &flightId, const QString &text,
+                                     qint64 owner)
+{
     deleteOldLogEntries();
     if (!storeOpen())
-        return;
+        return -1;
     const QDateTime at = OperationsClock::now();
     const QString now = at.toString(kStampFormat);
     // A repeat folds only into the row right before it: every other row
     // stays where it happened, so armed, disarmed, armed reads as three rows
     // in that order and no row is ever deleted for a fold.
-    if (foldIntoLastRow(droneId, droneName, flightType, flightId, text, at))
-        return;
+    if (foldIntoLastRow(droneId, droneName, flightType, flightId, text, at, owner))
+        return -1;
 
     QSqlQuery insert(databaseoperations::instance()->database());
     insert.prepare(QStringLiteral(
@@ -87,15 +109,63 @@ void FlightNotifications::addFlightLogs(QString droneId, QString droneName, QStr
     m_insertFailing = !stored;
     if (!stored) {
         m_lastRow = LastRow();
-        return;
+        return -1;
     }
-    m_lastRow = {droneId, droneName, flightType, flightId, text, insert.lastInsertId().toLongLong(), 1, at};
+    const qint64 row = insert.lastInsertId().toLongLong();
+    m_lastRow = {droneId, droneName, flightType, flightId, text, row, 1, at, owner};
+    return row;
+}
+
+void FlightNotifications::ownRows(qint64 upTo, const QString &droneId)
+{
+    if (!storeOpen())
+        return;
+    QSqlDatabase db = databaseoperations::instance()->database();
+    const bool inTransaction = db.transaction();
+    while (!m_pending.isEmpty() && m_pending.first().ticket <= upTo) {
+        const PendingRow p = m_pending.takeFirst();
+        // The name belongs to the id it was looked up for.
+        const QString name = p.nameOf == droneId ? p.droneName : QString();
+        QSqlQuery own(db);
+        own.prepare(QStringLiteral("UPDATE FlightLogs SET droneId = :droneId, droneName = :droneName "
+                                   "WHERE rowid = :row AND droneId = ''"));
+        own.bindValue(QStringLiteral(":droneId"), storedText(droneId));
+        own.bindValue(QStringLiteral(":droneName"), storedText(name));
+        own.bindValue(QStringLiteral(":row"), p.row);
+        if (!own.exec())
+            qWarning().noquote() << "A notification stays under no drone:" << own.lastError().text();
+        if (m_linkRowsAfter >= 0)
+            m_linkRows.append(p.row);
+        if (m_lastRow.row == p.row) {
+            m_lastRow.owner = -2;
+            m_lastRow.droneId = droneId;
+            m_lastRow.droneName = name;
+        }
+    }
+    if (inTransaction)
+        db.commit();
+}
+
+void FlightNotifications::disownRows(qint64 upTo)
+{
+    while (!m_pending.isEmpty() && m_pending.first().ticket <= upTo) {
+        if (m_lastRow.row == m_pending.first().row)
+            m_lastRow.owner = 0;
+        m_pending.removeFirst();
+    }
 }
 
 bool FlightNotifications::foldIntoLastRow(const QString &droneId, const QString &droneName,
                                           const QString &flightType, const QString &flightId,
-                                          const QString &text, const QDateTime &at)
+                                          const QString &text, const QDateTime &at, qint64 owner)
 {
+    // A vehicle's event folds only into one whose owner is as unknown as
+    // its own: nobody's into nobody's, waiting into waiting (the row then
+    // waits for the proof of the later event); never into a row proven or
+    // written with an id.
+    const bool sameOwner = owner > 0 ? m_lastRow.owner > 0 : m_lastRow.owner == owner;
+    if (!sameOwner)
+        return false;
     // The same vehicle (its id and name as this link wrote them: two
     // vehicles with no id are never taken for one, a new link starts with
     // no last row), the same kind, flight and text, within the window.
@@ -132,6 +202,12 @@ bool FlightNotifications::foldIntoLastRow(const QString &droneId, const QString 
         return false;
     ++m_lastRow.count;
     m_lastRow.lastAt = at;
+    if (owner > 0) {
+        m_lastRow.owner = owner;
+        for (PendingRow &p : m_pending)
+            if (p.row == r.row)
+                p.ticket = owner;
+    }
     return true;
 }
 
@@ -143,6 +219,7 @@ QString FlightNotifications::foldedText(const QString &text, int count)
 void FlightNotifications::beginLinkRows()
 {
     m_linkRowsAfter = -1;
+    m_linkRows.clear();
     // A new link's rows are its own: no repeat folds into the last link's
     // row (nor takes this link's drone id).
     m_lastRow = LastRow();
@@ -155,17 +232,27 @@ void FlightNotifications::beginLinkRows()
 
 void FlightNotifications::rekeyLinkRows(const QString &held, const QString &learned)
 {
-    if (m_linkRowsAfter < 0 || !storeOpen())
+    if (m_linkRowsAfter < 0 || m_linkRows.isEmpty() || !storeOpen())
         return;
-    QSqlQuery rekey(databaseoperations::instance()->database());
-    rekey.prepare(QStringLiteral("UPDATE FlightLogs SET droneId = :learned WHERE rowid > :after "
-                                 "AND (droneId = :held OR droneId = '')"));
-    rekey.bindValue(QStringLiteral(":learned"), storedText(learned));
-    rekey.bindValue(QStringLiteral(":after"), m_linkRowsAfter);
-    rekey.bindValue(QStringLiteral(":held"), storedText(held));
-    if (!rekey.exec())
-        qWarning().noquote() << "Notifications keep the id they were written with:"
-                             << rekey.lastError().text();
+    QSqlDatabase db = databaseoperations::instance()->database();
+    const bool inTransaction = db.transaction();
+    bool ok = true;
+    for (const qint64 row : qAsConst(m_linkRows)) {
+        QSqlQuery rekey(db);
+        rekey.prepare(QStringLiteral("UPDATE FlightLogs SET droneId = :learned WHERE rowid = :row "
+                                     "AND (droneId = :held OR droneId = '')"));
+        rekey.bindValue(QStringLiteral(":learned"), storedText(learned));
+        rekey.bindValue(QStringLiteral(":row"), row);
+        rekey.bindValue(QStringLiteral(":held"), storedText(held));
+        if (!rekey.exec()) {
+            ok = false;
+            qWarning().noquote() << "Notifications keep the id they were written with:"
+                                 << rekey.lastError().text();
+            break;
+        }
+    }
+    if (inTransaction && !(ok ? db.commit() : db.rollback()))
+        qWarning().noquote() << "Notifications keep the id they were written with";
 }
 
 void FlightNotifications::deleteOldLogEntries()

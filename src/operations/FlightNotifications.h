@@ -31,6 +31,18 @@ public:
 
     Q_INVOKABLE void addFlightLogs(QString droneId, QString droneName, QString flightType,
                                    QString flightId, QString text);
+    // An event of the vehicle on the link (armed, disarmed, a mode change,
+    // a warning it sent): kept under the drone that did it, as the link's
+    // proof of identity tells (RecordWitness), or under none. The row is
+    // kept at once under none and takes its drone when the proof comes;
+    // `droneName` (the name of `nameOf`, the drone id known at the moment)
+    // goes with it only when the proof names that drone.
+    Q_INVOKABLE void addVehicleEvent(const QString &flightType, const QString &text)
+    {
+        addVehicleEvent(flightType, text, QString(), QString());
+    }
+    void addVehicleEvent(const QString &flightType, const QString &text, const QString &droneName,
+                         const QString &nameOf);
     Q_INVOKABLE void readFlightLogs();
     // The queries below refill the list with the rows of that drone (every
     // drone for an empty name or id) and of that kind only ("All": every
@@ -53,10 +65,11 @@ public:
     Q_INVOKABLE QVariantList storedDrones();
     Q_INVOKABLE void deleteOldLogEntries();
     // One drone per link. beginLinkRows() marks where a new link's rows
-    // start; rekeyLinkRows() gives the rows written since then under `held`,
-    // or under no id, the id the link learned. Rows of earlier links keep
-    // theirs (a board may have flown as another drone before). Without a
-    // mark (the store could not be read when the link began) nothing moves.
+    // start; rekeyLinkRows() gives the link's rows written since then under
+    // `held`, or under no id, the id the link learned: the vehicle's events
+    // proven its own and the rows written with the link's id. A vehicle's
+    // event kept under none (nobody's) stays so. Rows of earlier links keep
+    // theirs (a board may have flown as another drone before).
     void beginLinkRows();
     void rekeyLinkRows(const QString &held, const QString &learned);
     Q_INVOKABLE void scheduleLogCleanup();
@@ -67,6 +80,8 @@ public:
     int cleanupTimerCount() const { return m_cleanupTimers.size(); }
     // Forgets the last accepted row, as a fresh store would.
     void forgetLastAccepted() { m_lastRow = LastRow(); }
+    // Vehicle events waiting for the proof of who did them.
+    int pendingVehicleEvents() const { return m_pending.size(); }
     // A repeat of one event (the same text of the same drone, name, kind and
     // flight as the row right before it, written by this link, within this
     // long of that row's last time) folds into that row: its text counts it
@@ -95,9 +110,16 @@ private:
     void fillNpnt(const QString &droneColumn, const QString &drone);
 
     // Folds the event into the newest row when it repeats that row's
-    // event; false when it is a row of its own.
+    // event; false when it is a row of its own. `owner` tells a vehicle's
+    // event (its ticket, 0 nobody's) from a row written with its id (-1).
     bool foldIntoLastRow(const QString &droneId, const QString &droneName, const QString &flightType,
-                         const QString &flightId, const QString &text, const QDateTime &at);
+                         const QString &flightId, const QString &text, const QDateTime &at,
+                         qint64 owner = -1);
+    // Stores the row; its number, or -1 when it was folded or not stored.
+    qint64 storeRow(const QString &droneId, const QString &droneName, const QString &flightType,
+                    const QString &flightId, const QString &text, qint64 owner);
+    void ownRows(qint64 upTo, const QString &droneId);
+    void disownRows(qint64 upTo);
 
     static FlightNotifications *s_instance;
     // The newest row this link stored, for folding repeats.
@@ -111,7 +133,22 @@ private:
         qint64 row = -1;
         int count = 1;
         QDateTime lastAt;
+        // -1: written with its id; 0: a vehicle's event, nobody's; > 0 its
+        // ticket while it waits for the proof; -2 proven (no repeat that
+        // is not yet proven folds into it).
+        qint64 owner = -1;
     };
+    // A vehicle's event waiting for the proof.
+    struct PendingRow
+    {
+        qint64 ticket = 0;
+        qint64 row = -1;
+        QString droneName;
+        QString nameOf;
+    };
+    QList<PendingRow> m_pending;
+    // The rows of this link's vehicle a learned id rekeys.
+    QList<qint64> m_linkRows;
     LastRow m_lastRow;
     // Set while inserts fail, so that a store failing after its open says so
     // once, not once per notification.

@@ -94,6 +94,54 @@ private slots:
         QCOMPARE(settings()->resumeWizardState(), state(3, {}, false, false));
     }
 
+    // A run is one drone's: SIM0001's paused run is not read for SIM0002
+    // nor for no drone; SIM0002's own save leaves it as it was.
+    void runIsItsDronesOnly()
+    {
+        defaults();
+        QVERIFY(settings()->saveWizardState(2, {0, 1}, true, true, QStringLiteral("SIM0001")));
+        QJsonObject own = element(2, QJsonArray{0, 1}, true, true);
+        own.insert("droneId", "SIM0001");
+        QCOMPARE(fileArray().at(6).toObject(), own);
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("SIM0001")), state(2, {0, 1}, true, true));
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("SIM0002")), state(0, {}, false, false));
+        QCOMPARE(settings()->resumeWizardState(), state(0, {}, false, false));
+        QVERIFY(settings()->saveWizardState(1, {0}, true, true, QStringLiteral("SIM0002")));
+        QCOMPARE(fileArray().size(), 8);
+        QCOMPARE(fileArray().at(6).toObject(), own);
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("SIM0002")), state(1, {0}, true, true));
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("SIM0001")), state(2, {0, 1}, true, true));
+    }
+
+    // A run kept before runs had a drone (no "droneId") is no drone's: it
+    // is read only for no drone, never for a drone, and a drone's save
+    // leaves it in the file as it was. A "droneId" that is not a text names
+    // no drone at all.
+    void runOfNoDrone_data()
+    {
+        QTest::addColumn<QJsonObject>("stored");
+        QTest::addColumn<QVariantMap>("forNoDrone");
+        QJsonObject kept = element(3, QJsonArray{0, 1, 2}, true, true);
+        QTest::newRow("kept by an earlier build") << kept << state(3, {0, 1, 2}, true, true);
+        kept.insert("droneId", 7);
+        QTest::newRow("drone id not a text") << kept << state(0, {}, false, false);
+    }
+    void runOfNoDrone()
+    {
+        QFETCH(QJsonObject, stored);
+        QFETCH(QVariantMap, forNoDrone);
+        defaults();
+        QJsonArray a = fileArray();
+        a.append(stored);
+        writeArray(a);
+        QCOMPARE(settings()->resumeWizardState(), forNoDrone);
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("SIM0001")), state(0, {}, false, false));
+        QCOMPARE(settings()->resumeWizardState(QStringLiteral("7")), state(0, {}, false, false));
+        QVERIFY(settings()->saveWizardState(0, {}, false, true, QStringLiteral("SIM0001")));
+        QCOMPARE(fileArray().at(6).toObject(), stored);
+        QCOMPARE(fileArray().size(), 8);
+    }
+
     void restoreOddValues_data()
     {
         QTest::addColumn<QJsonObject>("stored");

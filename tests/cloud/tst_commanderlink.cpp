@@ -311,15 +311,25 @@ private slots:
         for (const QString &step : steps) {
             const QString word = step.section(QLatin1Char(' '), 0, 0);
             const QString rest = step.section(QLatin1Char(' '), 1);
-            if (word == QLatin1String("link"))
+            if (word == QLatin1String("link")) {
+                m_commander->setSilent(0, true);
                 newLink();
-            else if (word == QLatin1String("reply"))
+            } else if (word == QLatin1String("reply")) {
+                // From its reply on, the vehicle answers the question with
+                // that id, as a vehicle does: its rows are proven by it.
+                m_commander->setDroneId(rest.toLatin1());
+                m_commander->setSilent(0, false);
                 m_commander->sendReply(reply(0, rest.toLatin1()));
-            else
+            } else {
                 m_sim->sendStatusText(rest);
+            }
             if (QTest::currentTestFailed())
                 return;
             settle();
+            // A vehicle's row takes its drone once the vehicle's answers
+            // prove who said it (the questions it left unanswered before
+            // its reply are forgotten first).
+            QTRY_COMPARE_WITH_TIMEOUT(FlightNotifications::instance()->pendingVehicleEvents(), 0, 4 * kWait);
         }
         QCOMPARE(m_link->droneIdProperty(), linkIds.last());
         const QList<FlightNotificationRow> rows = storedNotifications();

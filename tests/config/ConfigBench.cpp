@@ -258,8 +258,11 @@ void ConfigBench::setVehicleArmed(bool armed)
 
 void ConfigBench::sendDroneId()
 {
-    if (m_commander)
-        m_commander->sendDroneId();
+    if (!m_commander)
+        return;
+    m_commander->sendDroneId();
+    // From then on it answers the question too, as a vehicle does.
+    m_commander->setSilent(0, false);
 }
 
 void ConfigBench::silenceWord(int word)

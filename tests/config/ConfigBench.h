@@ -84,7 +84,7 @@ public:
     // apart).
     Q_INVOKABLE void setNextLogs(int count) { m_nextLogs = count; }
     // The next vehicle's id (setNextDroneId) comes only with sendDroneId(),
-    // not as the answer to the request.
+    // not as the answer to the request (from then on it answers that too).
     Q_INVOKABLE void holdNextDroneId() { m_holdDroneId = true; }
     // The flight mode (custom mode) the vehicle's next heartbeats name.
     Q_INVOKABLE void setVehicleMode(int mode);

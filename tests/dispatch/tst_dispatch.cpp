@@ -164,7 +164,8 @@ private slots:
         m_sim->sendStatusText(QStringLiteral("Hello"));
         QTRY_COMPARE(hellos().size(), 1);
         QCOMPARE(hellos().first().flightType, QStringLiteral("Warnings"));
-        QCOMPARE(hellos().first().droneId, m_link->droneIdProperty());
+        // Its drone once the vehicle's answers prove who said it.
+        QTRY_COMPARE(hellos().first().droneId, m_link->droneIdProperty());
     }
 
     void statusTexts_data()
@@ -442,6 +443,9 @@ private slots:
         for (int i = 0; i < 3; ++i)
             SIM_SEND(*m_sim, VIBRATION, v);
         sync();
+        // The write waits for the vehicle's proof of who it is: it may come
+        // after a heartbeat written later.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET).size(), 1, kWait);
         m_link->writeHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_HEARTBEAT), kWait);
         const auto sets = m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_SET);

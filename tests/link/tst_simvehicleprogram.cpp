@@ -6,6 +6,7 @@
 // compasses whose readings it plays.
 
 #include <QProcess>
+#include <QSerialPort>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -299,6 +300,63 @@ private slots:
         cal.cancelCalibration();
         QVERIFY(finished.count() > 0 || finished.wait(kWait));
         QCOMPARE(finished.first().first().toInt(), int(CompassCalWorkerThread::Cancelled));
+    }
+
+    void pacesItsListAtTheLineSpeed_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::newRow("9600") << 9600;
+        QTest::newRow("19200") << 19200;
+    }
+
+    // Over a pty its parameter list takes the line's time, as an
+    // autopilot's over a serial radio: its heartbeats come between the
+    // values (all at once, the list would reach the station before the next
+    // heartbeat). The terminal is read here directly, at the speed the
+    // test sets on it.
+    void pacesItsListAtTheLineSpeed()
+    {
+        QFETCH(int, baud);
+        constexpr int kValues = 100; // about 3.5 kB of values: two seconds and more at 19200
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("params.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kValues; ++i)
+            file.write(QStringLiteral("PARAM_%1,%2\n").arg(i).arg(i).toLatin1());
+        file.close();
+        const QStringList line = start({QStringLiteral("--pty"), QStringLiteral("--params"), file.fileName()});
+        QCOMPARE(line.value(0), QStringLiteral("pty"));
+        QSerialPort port(line.value(1));
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QVERIFY(port.setBaudRate(baud));
+
+        const char mask = char(linktest::wantedMask());
+        mavlink_message_t request;
+        mavlink_msg_param_request_list_pack(255, 190, &request, 1, 1);
+        QByteArray out(MAVLINK_MAX_PACKET_LEN, '\0');
+        out.resize(int(mavlink_msg_to_send_buffer(reinterpret_cast<uint8_t *>(out.data()), &request)));
+        for (char &c : out)
+            c ^= mask;
+        QCOMPARE(port.write(out), qint64(out.size()));
+
+        QList<uint32_t> heard; // message ids, in the order they came
+        mavlink_message_t buffer {}, msg {};
+        mavlink_status_t state {}, status {};
+        const auto values = [&heard] { return int(heard.count(MAVLINK_MSG_ID_PARAM_VALUE)); };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (char c : port.readAll())
+                    if (mavlink_frame_char_buffer(&buffer, &state, uint8_t(c ^ mask), &msg, &status)
+                        == MAVLINK_FRAMING_OK)
+                        heard.append(msg.msgid);
+                return values() >= kValues;
+            },
+            kWait * 2));
+        const int first = heard.indexOf(MAVLINK_MSG_ID_PARAM_VALUE);
+        const int last = heard.lastIndexOf(MAVLINK_MSG_ID_PARAM_VALUE);
+        QVERIFY2(heard.mid(first, last - first).contains(MAVLINK_MSG_ID_HEARTBEAT),
+                 qPrintable(QStringLiteral("%1 messages between the first and last value, no heartbeat")
+                                .arg(last - first)));
     }
 
     void refusesBadArguments_data()

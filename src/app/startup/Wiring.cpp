@@ -142,8 +142,8 @@ void installSubsystemHooks()
 
     hooks.warningNotification = [](const QString &droneId, const QString &droneName,
                                    const QString &text) {
-        FlightNotifications::instance()->addFlightLogs(droneId, droneName, QStringLiteral("Warnings"),
-                                                       QString(), text);
+        // The vehicle's own word: under the drone its proof names.
+        FlightNotifications::instance()->addVehicleEvent(QStringLiteral("Warnings"), text, droneName, droneId);
     };
     hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
     hooks.droneIdLearned = [](const QString &held, const QString &learned) {

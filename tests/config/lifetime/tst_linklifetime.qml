@@ -407,7 +407,11 @@ TestCase {
         bench.setVehicleMode(data.mode)
         tryCompare(UIUpdater, "knownMode", data.name, kWait)
         tryVerify(function() { return stateRows(bench.notificationRows()).length === before + 1 }, kWait)
-        compare(stateRows(bench.notificationRows())[0], "VEHICLE_B|" + text("modeChngeTo") + data.name)
+        // Under B once B's answers prove it was B's.
+        tryVerify(function() {
+            return stateRows(bench.notificationRows())[0] === "VEHICLE_B|" + text("modeChngeTo") + data.name
+        }, kWait, stateRows(bench.notificationRows())[0])
+        compare(stateRows(bench.notificationRows()).length, before + 1)
     }
 
     // Every row a link writes names one drone: the vehicle's own id, though
@@ -428,15 +432,21 @@ TestCase {
         bench.sendDroneId()
         tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
         bench.sendStatusText("A after its id")
+        // The vehicle's words are its own once its answers prove who said them.
+        tryVerify(function() { return bench.notificationRows().indexOf("VEHICLE_A|A after its id") >= 0 },
+                  kWait, "A's row under its id")
         loseLink("pull")
         bench.setNextBanner(["CubeOrange 11110000 22220000 33330000"])
         connectTo(vehicleB, "VEHICLE_B")
         tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_B", kWait)
-        var rows = bench.notificationRows().slice(0, bench.notificationRows().length - before)
-        // The list is newest first.
-        var ids = rows.slice().reverse().map(function(r) { return r.split("|")[0] })
-        verify(/^VEHICLE_A(,VEHICLE_A)*(,VEHICLE_B)+$/.test(ids.join(",")),
-               "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows)
+        var rows = []
+        var ids = []
+        tryVerify(function() {
+            rows = bench.notificationRows().slice(0, bench.notificationRows().length - before)
+            // The list is newest first.
+            ids = rows.slice().reverse().map(function(r) { return r.split("|")[0] })
+            return /^VEHICLE_A(,VEHICLE_A)*(,VEHICLE_B)+$/.test(ids.join(","))
+        }, kWait, "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows)
         verify(rows.indexOf("VEHICLE_A|A before its id") >= 0, rows)
         verify(rows.indexOf("VEHICLE_A|A after its id") >= 0, rows)
     }

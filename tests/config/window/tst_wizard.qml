@@ -4,8 +4,10 @@ import SerialPortLib 1.0
 import SettingsHandlerLib 1.0
 
 // The setup wizard in the root window: a fresh list opens task by task, the
-// last task completes the run and records the first setup, and a paused run
-// comes back in a second root window on the same settings file (a restart).
+// last task completes the run and records the first setup, a paused run
+// comes back in a second root window on the same settings file (a restart),
+// and a paused run is offered only to its own drone (the simulated vehicle
+// and its commander naming SIM0001, then SIM0002).
 TestCase {
     id: testCase
     name: "Wizard"
@@ -126,6 +128,63 @@ TestCase {
         compare(state.currentVizardIndex, 0)
         compare(state.completedTasks, [])
         verify(findChild(findChild(window, "RPAStackView"), "groupList").parent.enabled)
+    }
+
+    function welcome() { return findChild(window, "welcomePopup") }
+
+    // The greeting's note of a paused run, as the vehicle on the link gets it.
+    function greetingOffersPausedRun() {
+        welcome().welcomePopshow()
+        tryCompare(welcome(), "opened", true)
+        var offered = findChild(welcome().contentItem, "welcomePausedRun").visible
+        welcome().welcomePophide()
+        tryCompare(welcome(), "visible", false)
+        return offered
+    }
+
+    function connectDrone(id) {
+        bench.disconnectVehicle()
+        bench.setNextDroneId(id)
+        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]))
+        tryVerify(function() { return MySerialPort.provenDroneId() === id }, 15000, "proven " + id)
+    }
+
+    // A run paused with SIM0001 on the link is its own: SIM0002 is not
+    // offered it (its greeting starts afresh, the bar's Wizard greets), and
+    // SIM0002's own run leaves SIM0001's as it was. SIM0001 is offered its
+    // own again.
+    function test_pausedRunIsItsDronesOnly() {
+        MySerialPort.isPortOpen = false
+        // No greeting of its own after each connection: the test opens it.
+        SettingsHandler.setSoftwareInitialSetupFlag(1)
+        connectDrone("SIM0001")
+        statusPopup().startRun()
+        window.completedTasks = [0]
+        statusPopup().vizardIndex = 1
+        statusPopup().pause()
+        compare(SettingsHandler.resumeWizardState("SIM0001").isPaused, true)
+        compare(SettingsHandler.resumeWizardState("SIM0001").completedTasks, [0])
+        verify(greetingOffersPausedRun())
+
+        connectDrone("SIM0002")
+        verify(!greetingOffersPausedRun())
+        compare(SettingsHandler.resumeWizardState("SIM0002").isPaused, false)
+        // The bar's Wizard greets it: SIM0001's run is not on view.
+        window.navBar.handAction("Wizard")
+        tryCompare(welcome(), "opened", true)
+        verify(!statusPopup().visible)
+        verify(!findChild(welcome().contentItem, "welcomePausedRun").visible)
+        welcome().start()
+        tryCompare(statusPopup(), "opened", true)
+        for (var r = 0; r < 9; ++r)
+            compare(statusPopup().vizModel.get(r).isCompleted, false, "row " + r)
+        statusPopup().pause()
+        compare(SettingsHandler.resumeWizardState("SIM0002").isPaused, true)
+        compare(SettingsHandler.resumeWizardState("SIM0001").completedTasks, [0])
+
+        connectDrone("SIM0001")
+        verify(greetingOffersPausedRun())
+        bench.disconnectVehicle()
     }
 
     function test_pausedRunResumesAfterRestart() {

@@ -274,8 +274,32 @@ void SimVehicle::sendRaw(const QByteArray &unmasked)
     writeWire(bytes);
 }
 
+int SimVehicle::lineBytesPerSecond() const
+{
+    // The master shares the terminal's settings with the station's end:
+    // the speed read here is the one the station's serial port set.
+    termios tio;
+    if (m_ptyMaster < 0 || ::tcgetattr(m_ptyMaster, &tio) != 0)
+        return 0;
+    static const QHash<speed_t, int> kBaud {
+        {B300, 300},         {B600, 600},         {B1200, 1200},       {B2400, 2400},
+        {B4800, 4800},       {B9600, 9600},       {B19200, 19200},     {B38400, 38400},
+        {B57600, 57600},     {B115200, 115200},   {B230400, 230400},   {B460800, 460800},
+        {B500000, 500000},   {B921600, 921600},   {B1000000, 1000000}, {B1500000, 1500000},
+        {B2000000, 2000000}, {B3000000, 3000000}, {B4000000, 4000000},
+    };
+    return kBaud.value(::cfgetospeed(&tio), 0) / 10;
+}
+
+void SimVehicle::followLineSpeed()
+{
+    if (m_followLineSpeed && m_ptyMaster >= 0)
+        m_bandwidth = lineBytesPerSecond();
+}
+
 void SimVehicle::writeWire(QByteArray bytes)
 {
+    followLineSpeed();
     if (m_bandwidth <= 0) {
         writeNow(bytes);
         return;
@@ -400,6 +424,9 @@ void SimVehicle::onBytes(const QByteArray &bytes)
         return;
     if (m_rxPacer && m_rxPacer->defer(bytes))
         return;
+    // What it answers (a parameter list above all) is paced at the speed
+    // the station set before it wrote this.
+    followLineSpeed();
     m_wire.append(bytes);
     mavlink_message_t msg;
     mavlink_status_t status;

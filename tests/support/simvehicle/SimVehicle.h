@@ -358,6 +358,15 @@ public:
     void setReceiveBandwidth(int bytesPerSecond);
     int sendQueueBytes() const { return m_txQueue.size(); }
     int bandwidth() const { return m_bandwidth; }
+    // Over the pty, a serial line's pace: the cap follows the speed the
+    // station set on its end of the terminal (a byte is ten bits on the
+    // wire: start, eight data, stop), read again before each write, so that
+    // what it sends takes the time a radio or cable of that speed takes and
+    // its parameter list leaves as an autopilot's does, heartbeats between
+    // the values. Other transports keep the cap set with setBandwidth.
+    void setFollowLineSpeed(bool on) { m_followLineSpeed = on; }
+    // The pty's line speed in bytes per second (0: none set, or no pty).
+    int lineBytesPerSecond() const;
 
     // Status texts, one frame each, as the autopilot sends them.
     void sendStatusText(const QString &text, uint8_t severity = MAV_SEVERITY_INFO);
@@ -564,6 +573,9 @@ private:
     QByteArray m_wire;
 
     int m_bandwidth = 0;
+    bool m_followLineSpeed = false;
+    // The cap from the pty's speed, when it follows the line.
+    void followLineSpeed();
     QByteArray m_txQueue;
     QTimer m_paceTimer;
     QElapsedTimer m_paceClock;

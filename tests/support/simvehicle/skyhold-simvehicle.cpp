@@ -165,7 +165,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption tcp(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:PORT (0: any free port)."), QStringLiteral("PORT"));
     const QCommandLineOption udp(QStringLiteral("udp"), QStringLiteral("Send to the station's UDP port PORT on 127.0.0.1."), QStringLiteral("PORT"));
     const QCommandLineOption udpFrom(QStringLiteral("udp-from"), QStringLiteral("Send UDP from this local port (default: any free one)."), QStringLiteral("PORT"));
-    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal and print its path (the station's serial port)."));
+    const QCommandLineOption pty(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal and print its path (the station's serial port); what the vehicle sends on it takes the time a serial line of the speed the station sets takes, its parameter list paced with heartbeats between the values."));
     const QCommandLineOption params(QStringLiteral("params"), QStringLiteral("Parameter file (NAME,VALUE lines) to serve."), QStringLiteral("FILE"));
     const QCommandLineOption mask(QStringLiteral("mask"), QStringLiteral("Link byte mask, 0 to 255 (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption offset(QStringLiteral("offset"), QStringLiteral("Command offset of COMMAND_LONG (default 0)."), QStringLiteral("N"), QStringLiteral("0"));
@@ -290,6 +290,7 @@ int main(int argc, char *argv[])
     } else {
         if (!sim.openPty())
             return program.fail(QStringLiteral("cannot open a pseudo-terminal"));
+        sim.setFollowLineSpeed(true);
         out() << "pty " << sim.ptyPath() << Qt::endl;
     }
     out() << "parameters " << sim.parameters().size() << ", mask " << maskValue << ", offset "
