@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "ChannelTestSupport.h"
+#include "RecordWitness.h"
 #include "SimCommander.h"
 #include "SimVehicle.h"
 #include "TESK_COMMANDER.h"
@@ -210,9 +211,18 @@ private slots:
         QVERIFY(channeltest::openAndDownload());
     }
 
+    // Each case starts with nothing of an earlier one left to say: a
+    // backup the vehicle runs says no more, and every vehicle event of the
+    // record (its status texts) has had the identity question asked after
+    // it answered, so that no such question goes out among the frames the
+    // case counts.
     void init()
     {
+        m_commander->stopBackup();
         settle();
+        QTRY_VERIFY_WITH_TIMEOUT(!RecordWitness::instance()->waiting(), kWait);
+        settle();
+        QVERIFY(!RecordWitness::instance()->waiting());
         m_sim->clearReceived();
         m_commander->clear();
     }
