@@ -36,6 +36,7 @@
 #include "LogDownloadController.h"
 #include "MotorTest.h"
 #include "QmlRegistration.h"
+#include "RecordWitness.h"
 #include "SensorsComponentController.h"
 #include "SettingsHandler.h"
 #include "SimCommander.h"
@@ -549,6 +550,11 @@ private slots:
         QFETCH(int, button);
         QFETCH(int, answer);
         const ChannelButton &b = channelButtons().at(button);
+        // The vehicle's events so far (the settling text) are proven its
+        // own: the questions they made the station ask, a drone id among
+        // them, are answered, and none is asked again while this press
+        // waits under the same number.
+        QTRY_VERIFY_WITH_TIMEOUT(!RecordWitness::instance()->waiting(), kWait);
         // The link's own requests at its opening have ended.
         QTRY_VERIFY_WITH_TIMEOUT(!CommandSender::instance()->isWaiting(b.number), kWait);
         const bool bounded = answer == ChannelSilent || answer == ChannelLate
