@@ -127,6 +127,10 @@ private slots:
         m_sim = dispatchtest::listeningVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         m_commander = new SimCommander(m_sim, 1, 1, m_sim);
+        // The vehicle names itself as the drone the cases give the link: it
+        // is asked again after its events, and a vehicle answering that it
+        // has no id is unidentified, whose backup is refused.
+        m_commander->setDroneId(QByteArrayLiteral("OX-BACKUP_1"));
         QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
         MySerialPort::getInstance()->openSerialPort();
         QVERIFY(done.wait(kWait));
