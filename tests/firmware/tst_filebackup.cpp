@@ -105,6 +105,16 @@ class TestFileBackup : public QObject
         return true;
     }
 
+    // The words the vehicle was asked to act on: the drone-id question is
+    // asked again after the vehicle's events (who said them), at its own
+    // pace, and is no action.
+    QList<uint16_t> actionWords() const
+    {
+        QList<uint16_t> words = m_commander->words();
+        words.removeAll(uint16_t(0));
+        return words;
+    }
+
     void settle()
     {
         QTRY_COMPARE_WITH_TIMEOUT(fm()->operation(), int(FileManager::Idle), kWait);
@@ -127,6 +137,10 @@ private slots:
         m_sim = dispatchtest::listeningVehicle(this, {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         QVERIFY(m_sim);
         m_commander = new SimCommander(m_sim, 1, 1, m_sim);
+        // The vehicle names itself as the drone the cases give the link: it
+        // is asked again after its events, and a vehicle answering that it
+        // has no id is unidentified, whose backup is refused.
+        m_commander->setDroneId(QByteArrayLiteral("OX-BACKUP_1"));
         QSignalSpy done(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
         MySerialPort::getInstance()->openSerialPort();
         QVERIFY(done.wait(kWait));
@@ -444,7 +458,7 @@ private slots:
         m_commander->clear();
         QVERIFY(fm()->writeFramOnVehicle());
         QVERIFY(finished.wait(kWait));
-        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
+        QCOMPARE(actionWords(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
         QCOMPARE(m_commander->framWritten(), fram);
     }
 
@@ -587,9 +601,9 @@ private slots:
         QCOMPARE(srv()->fileBytes("TESK/FIRM_BKP/main_firm.bin"), pattern(900, 1));
         advance.sendFirmwareBackupRq();
         advance.cancelFirmwareBackupRq();
-        QTRY_COMPARE_WITH_TIMEOUT(m_commander->words().size(), 3, kWait);
-        QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordBackup, SimCommander::kWordBackup,
-                                                        SimCommander::kWordCancelBackup}));
+        QTRY_COMPARE_WITH_TIMEOUT(actionWords().size(), 3, kWait);
+        QCOMPARE(actionWords(), (QList<uint16_t> {SimCommander::kWordBackup, SimCommander::kWordBackup,
+                                                SimCommander::kWordCancelBackup}));
         QTest::qWait(300);
         QCOMPARE(complete.count(), 1);
     }
@@ -706,13 +720,13 @@ private slots:
         }
         if (words.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, kWait);
-            QCOMPARE(m_commander->words(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
+            QCOMPARE(actionWords(), (QList<uint16_t> {SimCommander::kWordFlashFram}));
             QCOMPARE(m_commander->framWritten(), fram);
         } else {
             // Nothing asked of the vehicle: no flash word, no FRAM written.
             if (link->isSerialPortOpen())
                 QVERIFY(dispatchtest::drain(m_sim, kWait));
-            QCOMPARE(m_commander->words(), QList<uint16_t>());
+            QCOMPARE(actionWords(), QList<uint16_t>());
             QCOMPARE(m_commander->framWritten(), QByteArray());
         }
         // The next case finds the link as the suite keeps it.
