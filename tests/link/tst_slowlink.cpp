@@ -141,13 +141,23 @@ class TestSlowLink : public QObject
                   const int heard = link()->paramTableSize();
                   beatsDuringList += heard > 0 && heard < values;
               });
+        QStringList said;
+        const QMetaObject::Connection saying
+            = connect(CommandSender::instance(), &CommandSender::lastTextChanged, this,
+                      [&] { said.append(CommandSender::instance()->lastText()); });
         QElapsedTimer wire;
         wire.start();
         QVERIFY(open(kind, *m_sim, unitMs));
         QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait + 4 * values * 37 * 1000 / kRadioBytesPerSecond);
         disconnect(counting);
+        disconnect(saying);
         QCOMPARE(link()->paramTableSize(), values);
-        QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size(), 1);
+        // What the station said and did tells a second request's cause.
+        const QString story = QStringLiteral("vehicle ended %1 times, doubted %2 times, said: %3")
+                                  .arg(closed.count())
+                                  .arg(doubted.count())
+                                  .arg(said.join(QStringLiteral(" | ")));
+        QVERIFY2(m_sim->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size() == 1, qPrintable(story));
         QCOMPARE(closed.count(), 0);
         QVERIFY2(doubted.isEmpty(), qPrintable(CommandSender::instance()->lastText()));
         QVERIFY(link()->vehicle().confirmed());
