@@ -125,7 +125,8 @@ QString AdvanceSetting::numberText(double value)
 
 QString AdvanceSetting::valueWords(const QString &name, double value)
 {
-    return ParamValueCodec::text(value, MySerialPort::getInstance()->paramTypeFor(name, 0));
+    const uint8_t type = MySerialPort::getInstance()->paramTypeFor(name, 0);
+    return WriteEffects::withUnit(name, ParamValueCodec::text(value, type));
 }
 
 QString AdvanceSetting::shownValue(const QString &numberText)

@@ -102,7 +102,8 @@ public:
     // float gives the same text as ever.
     static QString numberText(double value);
     // The value in the operator's words, as the vehicle's parameter of the
-    // name carries it (ParamValueCodec::text): the upload's outcome rows.
+    // name carries it (ParamValueCodec::text) with its documented unit
+    // (WriteEffects::withUnit): the upload's outcome rows.
     static QString valueWords(const QString &name, double value);
     // The value as the list shows it: a fraction as the shortest decimal that
     // reads back as the same single-precision value (4.05, not the table's

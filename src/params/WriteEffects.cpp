@@ -31,6 +31,13 @@ QString number(double value)
     return ParamValueCodec::text(value);
 }
 
+// A value beside its name in the words said about the vehicle on the link:
+// with the unit its documentation gives ("BATT_LOW_VOLT = 10.5 V").
+QString valueOf(const QString &name, double value)
+{
+    return WriteEffects::withUnit(name, number(value));
+}
+
 // Radio functions that stop the motors at a switch's flip.
 constexpr int kMotorEmergencyStop = 31;
 constexpr int kArmEmergencyStop = 165;
@@ -739,7 +746,8 @@ QString withInstance(const char *pattern, const QString &instance)
     return p.replace(QLatin1Char('#'), instance);
 }
 
-WriteEffects::Effect orderBroken(const QString &name, double value, const WriteEffects::Lookup &values)
+WriteEffects::Effect orderBroken(WriteEffects::Documentation kind, const QString &name, double value,
+                                 const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
     for (const Order &o : kOrders) {
@@ -760,9 +768,10 @@ WriteEffects::Effect orderBroken(const QString &name, double value, const WriteE
         if (o.strict ? float(low) < float(high) : float(low) <= float(high))
             continue;
         e.kind = WriteEffects::Kind::Order;
+        const QString lowName = withInstance(o.low, instance), highName = withInstance(o.high, instance);
         e.words = local(o.strict ? "effectOrderBelow" : "effectOrderNotAbove")
-                      .arg(withInstance(o.low, instance), number(low), withInstance(o.high, instance),
-                           number(high));
+                      .arg(lowName, WriteEffects::withUnit(kind, lowName, number(low)), highName,
+                           WriteEffects::withUnit(kind, highName, number(high)));
         return e;
     }
     return e;
@@ -885,6 +894,27 @@ const ParamMetaData &facts(Documentation kind)
     return loaded[at];
 }
 
+QString unitOf(Documentation kind, const QString &name)
+{
+    const ParamMetaRecord record = facts(kind).record(name);
+    // A labelled value ("0:Disabled") or a mask of bits counts no quantity,
+    // whatever unit a documentation may still carry beside it.
+    if (!record.values.isEmpty() || !record.bitmask.isEmpty())
+        return QString();
+    return record.units.trimmed();
+}
+
+QString withUnit(Documentation kind, const QString &name, const QString &number)
+{
+    const QString unit = unitOf(kind, name);
+    return unit.isEmpty() ? number : number + QLatin1Char(' ') + unit;
+}
+
+QString withUnit(const QString &name, const QString &number)
+{
+    return withUnit(vehicleDocumentation(), name, number);
+}
+
 bool guarded(const QString &name, const QString &group)
 {
     return familyOf(name, group) != Family::Harmless;
@@ -892,7 +922,7 @@ bool guarded(const QString &name, const QString &group)
 
 Effect judge(Documentation kind, const QString &name, double value, const Lookup &values)
 {
-    Effect e = orderBroken(name, value, values);
+    Effect e = orderBroken(kind, name, value, values);
     if (e.kind != Kind::None)
         return e;
     e = estopRemoved(name, value, values);
@@ -1019,14 +1049,14 @@ QString commandRefusal(int command, const std::array<float, 7> &params, const QS
 
 QString heldText(const QString &name, double value, const Effect &effect)
 {
-    return local("effectHeldForAnswer").arg(name, number(value), effect.words);
+    return local("effectHeldForAnswer").arg(name, valueOf(name, value), effect.words);
 }
 
 QString refusalText(const QString &name, double value, const Effect &effect)
 {
     if (effect.refused())
-        return local("effectOrderRefused").arg(name, number(value), effect.words);
-    return local("effectNeedsConsent").arg(name, number(value), effect.words);
+        return local("effectOrderRefused").arg(name, valueOf(name, value), effect.words);
+    return local("effectNeedsConsent").arg(name, valueOf(name, value), effect.words);
 }
 
 } // namespace WriteEffects
@@ -1054,7 +1084,7 @@ QString WriteEffectsModel::questionFor(const QVector<ParamWrite::Value> &set) co
     for (const ParamWrite::Value &v : set) {
         const WriteEffects::Effect e = WriteEffects::ofParam(v.name, v.value, lookup);
         if (e.needsConsent())
-            lines.append(local("effectConsentQuestion").arg(v.name, number(v.value), e.words));
+            lines.append(local("effectConsentQuestion").arg(v.name, valueOf(v.name, v.value), e.words));
     }
     // The state is part of what the operator answers: the same write to an
     // armed vehicle is another question.
@@ -1109,7 +1139,7 @@ void WriteEffectsModel::hold(const QVector<ParamWrite::Value> &set)
             names.append(v.name);
         QStringList words;
         for (const ParamWrite::Value &v : set)
-            words.append(local("heldNotSentMoved").arg(v.name, number(v.value)));
+            words.append(local("heldNotSentMoved").arg(v.name, valueOf(v.name, v.value)));
         emit heldAnswered(names, false, words);
         return;
     }
@@ -1191,7 +1221,7 @@ void WriteEffectsModel::endUnsent(const char *key)
     QStringList words;
     for (const ParamWrite::Value &v : set) {
         names.append(v.name);
-        words.append(local(key).arg(v.name, number(v.value)));
+        words.append(local(key).arg(v.name, valueOf(v.name, v.value)));
     }
     emit heldAnswered(names, false, words);
     for (const QString &name : qAsConst(names))
@@ -1228,7 +1258,7 @@ QString WriteEffectsModel::effectOf(const QString &name, double value) const
 QString WriteEffectsModel::question(const QString &name, double value) const
 {
     const QString words = effectOf(name, value);
-    return words.isEmpty() ? QString() : local("effectConsentQuestion").arg(name, number(value), words);
+    return words.isEmpty() ? QString() : local("effectConsentQuestion").arg(name, valueOf(name, value), words);
 }
 
 QString WriteEffectsModel::refusalOf(const QString &name, double value) const

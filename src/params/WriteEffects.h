@@ -124,6 +124,16 @@ Documentation documentationOf(uint8_t autopilot, uint8_t type);
 Documentation vehicleDocumentation();
 // The shipped facts of the kind (empty for None).
 const ParamMetaData &facts(Documentation kind);
+// The unit the kind's documentation writes for the name ("V", "cm", "s",
+// "m/s"), as written; empty where it gives none, or where it lists the
+// value's labels or bits: a choice or a mask is no quantity.
+QString unitOf(Documentation kind, const QString &name);
+// The one way a value is said beside its parameter's name: its number
+// text as the parameter carries it (ParamValueCodec::text), followed by
+// the documented unit where there is one ("10.5 V", "1500 cm", "5 s").
+QString withUnit(Documentation kind, const QString &name, const QString &number);
+// The same for the vehicle on the link (no unit before its first heartbeat).
+QString withUnit(const QString &name, const QString &number);
 // False for a parameter of the families known to be harmless off.
 bool guarded(const QString &name, const QString &group);
 // A documented value label's level: 0 the function off, 1 a warning

@@ -196,7 +196,8 @@ private slots:
         QCOMPARE(m_editor->skippedParams(), QStringList());
         QCOMPARE(m_editor->heldParams().size(), 1);
         QVERIFY(m_editor->heldParams().first().startsWith(QStringLiteral("FS_THR_ENABLE = 0 waits for your answer")));
-        QCOMPARE(m_editor->confirmedParams(), QStringList {QStringLiteral("RTL_ALT,1250")});
+        // The outcome row says the value with its documented unit.
+        QCOMPARE(m_editor->confirmedParams(), QStringList {QStringLiteral("RTL_ALT,1250 cm")});
         QVERIFY(WriteEffectsModel::instance()->heldQuestion().contains(QStringLiteral("FS_THR_ENABLE")));
         // The summary waits for the answer, and then says it: after No,
         // the row was not sent, never that it waits.
@@ -278,7 +279,7 @@ private slots:
         });
         upload("RTL_ALT,1000\nWPNAV_SPEED,1000\nFS_THR_ENABLE,2\nATC_RAT_RLL_P,0.125\n", 50);
         QCOMPARE(m_editor->notConfirmedParams(),
-                 (QStringList {"RTL_ALT,1000", "WPNAV_SPEED,1000", "FS_THR_ENABLE,2"}));
+                 (QStringList {"RTL_ALT,1000 cm", "WPNAV_SPEED,1000 cm/s", "FS_THR_ENABLE,2"}));
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
         const QMap<QString, float> vehicle {{"RTL_ALT", rtlBefore}, {"WPNAV_SPEED", 1001},
                                             {"FS_THR_ENABLE", 2}, {"ATC_RAT_RLL_P", 0.125f}};

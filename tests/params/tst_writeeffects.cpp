@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include "MySerialPort.h"
 #include "AdvanceSetting.h"
@@ -81,6 +82,46 @@ QList<SimVehicle::Param> vehicleParameters()
     for (int n = RcOption::kFirstChannel; n <= RcOption::kLastChannel; ++n)
         list.append({RcOption::parameterName(n), n == 7 ? 31.0f : 0.0f});
     return list;
+}
+
+// What the shipped documentation file of a kind writes for a name, read
+// from the file itself: its unit, and whether it lists value labels or bits.
+struct Documented
+{
+    QString units;
+    bool choices = false;
+};
+
+Documented documented(WriteEffects::Documentation kind, const QString &name)
+{
+    Documented d;
+    const char *path = kind == WriteEffects::Documentation::Copter  ? ":/paramfacts/copter.xml"
+                       : kind == WriteEffects::Documentation::Rover ? ":/paramfacts/rover.xml"
+                       : kind == WriteEffects::Documentation::Px4   ? ":/paramfacts/px4.xml"
+                                                                    : nullptr;
+    if (!path)
+        return d;
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return d;
+    QXmlStreamReader xml(&file);
+    bool inside = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && !inside && xml.name() == name) {
+            inside = true;
+        } else if (xml.isStartElement() && inside) {
+            const QString field = xml.name().toString();
+            const QString value = xml.readElementText();
+            if (field == QLatin1String("Units"))
+                d.units = value;
+            else if (field == QLatin1String("Values") || field == QLatin1String("Bitmask"))
+                d.choices = true;
+        } else if (xml.isEndElement() && inside && xml.name() == name) {
+            break;
+        }
+    }
+    return d;
 }
 
 enum class Consent { Given, Refused, Absent };
@@ -600,6 +641,104 @@ private slots:
         QVERIFY2(!refusal.contains(QStringLiteral("0000")), qPrintable(refusal));
         const QString question = WriteEffectsModel::instance()->question(QStringLiteral("FS_THR_ENABLE"), 0);
         QVERIFY2(question.startsWith(QStringLiteral("FS_THR_ENABLE = 0 ")), qPrintable(question));
+    }
+
+    // A value beside its name carries the unit the vehicle kind's own
+    // documentation writes ("10.5 V"); a choice, a mask, an undocumented
+    // name or a kind without documentation (plane, sub) none. The unit
+    // expected is read from the shipped file itself.
+    void valueWithUnit_data()
+    {
+        QTest::addColumn<int>("autopilot");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("unit");
+        const int ardupilot = MAV_AUTOPILOT_ARDUPILOTMEGA, px4 = MAV_AUTOPILOT_PX4;
+        const int quad = MAV_TYPE_QUADROTOR, rover = MAV_TYPE_GROUND_ROVER;
+        struct Row
+        {
+            const char *tag;
+            int autopilot, type;
+            const char *name, *number;
+            bool unit;
+        };
+        const Row rows[] = {
+            {"copter volts", ardupilot, quad, "BATT_LOW_VOLT", "10.5", true},
+            {"copter centimetres", ardupilot, quad, "RTL_ALT", "1500", true},
+            {"copter seconds", ardupilot, quad, "FS_GCS_TIMEOUT", "5", true},
+            {"rover speed", ardupilot, rover, "CRUISE_SPEED", "2.5", true},
+            {"px4 seconds", px4, quad, "COM_DL_LOSS_T", "10", true},
+            {"enum", ardupilot, quad, "FS_THR_ENABLE", "0", false},
+            {"labelled values beside a unit", ardupilot, quad, "ACRO_RP_RATE_TC", "0.5", false},
+            {"px4 labelled values beside a unit", px4, quad, "IMU_GYRO_RATEMAX", "400", false},
+            {"bitmask", ardupilot, quad, "ARMING_CHECK", "1", false},
+            {"bitmask beside a unit", ardupilot, quad, "AEROM_OPTIONS", "1", false},
+            {"name without documentation", ardupilot, quad, "NOT_DOCUMENTED", "3", false},
+            {"plane: no documentation", ardupilot, MAV_TYPE_FIXED_WING, "BATT_LOW_VOLT", "10.5", false},
+            {"sub: no documentation", ardupilot, MAV_TYPE_SUBMARINE, "RTL_ALT", "1500", false},
+        };
+        for (const Row &r : rows)
+            QTest::newRow(r.tag) << r.autopilot << r.type << QString::fromLatin1(r.name)
+                                 << QString::fromLatin1(r.number) << r.unit;
+    }
+
+    void valueWithUnit()
+    {
+        QFETCH(int, autopilot);
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(QString, number);
+        QFETCH(bool, unit);
+        const WriteEffects::Documentation kind = WriteEffects::documentationOf(uint8_t(autopilot), uint8_t(type));
+        const Documented doc = documented(kind, name);
+        if (unit) {
+            QVERIFY2(!doc.units.isEmpty() && !doc.choices, qPrintable(name));
+        } else if (QByteArray(QTest::currentDataTag()).contains("beside a unit")) {
+            // The rule bites: the file writes a unit, and it is not said.
+            QVERIFY2(!doc.units.isEmpty() && doc.choices, qPrintable(name));
+        }
+        QCOMPARE(WriteEffects::withUnit(kind, name, number), unit ? number + QLatin1Char(' ') + doc.units : number);
+    }
+
+    // The station's words about a write to the vehicle on the link (an
+    // ArduCopter) say the value with its unit wherever it stands beside its
+    // name: question, refusal and its order, held write, not sent, the
+    // file's outcome rows.
+    void wordsCarryUnits()
+    {
+        const QString volts = documented(WriteEffects::Documentation::Copter, QStringLiteral("BATT_LOW_VOLT")).units;
+        const QString cm = documented(WriteEffects::Documentation::Copter, QStringLiteral("RTL_ALT")).units;
+        QVERIFY(!volts.isEmpty() && !cm.isEmpty());
+        WriteEffectsModel *effects = WriteEffectsModel::instance();
+
+        const QString question = effects->question(QStringLiteral("BATT_LOW_VOLT"), 0);
+        QVERIFY2(question.startsWith(QStringLiteral("BATT_LOW_VOLT = 0 %1 ").arg(volts)), qPrintable(question));
+
+        const QString refusal = effects->refusalOf(QStringLiteral("BATT_CRT_VOLT"), 11);
+        QVERIFY2(refusal.startsWith(QStringLiteral("BATT_CRT_VOLT = 11 %1 ").arg(volts)), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QStringLiteral("BATT_LOW_VOLT (10.5 %1)").arg(volts)), qPrintable(refusal));
+
+        const WriteEffects::Effect effect = WriteEffects::ofParam(QStringLiteral("BATT_LOW_VOLT"), 0);
+        QVERIFY(effect.needsConsent());
+        QCOMPARE(WriteEffects::heldText(QStringLiteral("BATT_LOW_VOLT"), 0, effect),
+                 text("effectHeldForAnswer").arg(QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("0 ") + volts,
+                                                 effect.words));
+        QCOMPARE(WriteEffects::refusalText(QStringLiteral("BATT_LOW_VOLT"), 0, effect),
+                 text("effectNeedsConsent").arg(QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("0 ") + volts,
+                                                effect.words));
+
+        QSignalSpy answered(effects, &WriteEffectsModel::heldAnswered);
+        effects->hold({{QStringLiteral("BATT_LOW_VOLT"), 0, MAV_PARAM_TYPE_REAL32},
+                       {QStringLiteral("FS_THR_ENABLE"), 0, MAV_PARAM_TYPE_REAL32}});
+        effects->refuseHeld();
+        QCOMPARE(answered.size(), 1);
+        QCOMPARE(answered.first().at(2).toStringList(),
+                 (QStringList {text("heldNotSentNo").arg(QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("0 ") + volts),
+                               text("heldNotSentNo").arg(QStringLiteral("FS_THR_ENABLE"), QStringLiteral("0"))}));
+
+        QCOMPARE(AdvanceSetting::valueWords(QStringLiteral("RTL_ALT"), 1500), QStringLiteral("1500 ") + cm);
+        QCOMPARE(AdvanceSetting::valueWords(QStringLiteral("FS_THR_ENABLE"), 1), QStringLiteral("1"));
     }
 
     // A consent holds its write, its value, its effect and its vehicle.
