@@ -7,6 +7,7 @@ import ReadDatabaseLib 1.0
 import AirFrameLib 1.0
 import VehicleTypeManagerLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../../GenericComp"
 import "../../GenericComp/ParamBindings.js" as ParamBindings
 import "../.."
@@ -16,7 +17,10 @@ import "../.."
 // named as the dashboard names them, with a drawing of the motors and their
 // turning directions. A plane has no FRAME_CLASS of its own: the page
 // records 4 (plane) or 3 (quad-plane) in the tables only and writes Q_ENABLE
-// (VTOL motors on or off) instead. A PX4 vehicle has none of these: the page
+// (VTOL motors on or off) instead; the class it records and shows is the one
+// the vehicle's Q_ENABLE gives, so it moves only once the vehicle confirmed
+// the write (a write not sent or not confirmed leaves the vehicle's class in
+// the box and the tables). A PX4 vehicle has none of these: the page
 // says it is not available. A copter's class and type lists are bound to
 // the vehicle's values (an unlisted value is said in the box, a name the
 // vehicle lacks leaves its list empty and closed) and Update sends only the
@@ -113,22 +117,44 @@ Rectangle {
             return
         }
         var chosenClass = classChoices[classBox.currentIndex][0]
+        // The choice shows until the outcome: the class moves in the tables
+        // only with the vehicle's echo (settleClass).
         outcome.begin()
-        airframe.setAirframeClass(chosenClass)
-        if (quadPlane)
-            VehicleTypeManager.setVTOLEnableParam(chosenClass === 3 ? 1 : qEnable)
-        else
-            VehicleTypeManager.setVTOLEnableParam(chosenClass === 4 ? 0 : qEnable)
-        frameClass = chosenClass
+        VehicleTypeManager.setVTOLEnableParam(chosenClass === 3 ? 1 : 0)
         outcome.finish(text("parameterMessage"))
+    }
+
+    // A plane's class is the vehicle's Q_ENABLE (1, after truncation, a
+    // quad-plane, as VehicleTypeManager reads it), never the operator's
+    // choice alone: after an Update's outcome (its echo, or its wait over,
+    // when the tables hold the vehicle's value again) and after a write the
+    // vehicle never got (No to the question, refused, the vehicle in doubt),
+    // the box and the tables show it. A vehicle without Q_ENABLE keeps the
+    // class the page showed before.
+    function settleClass() {
+        if (!quadPlane && !planeOnly)
+            return
+        var q = param("Q_ENABLE")
+        if (!isNaN(q)) {
+            qEnable = q
+            frameClass = Math.trunc(q) === 1 ? 3 : 4
+            airframe.setAirframeClass(frameClass)
+        }
+        classBox.currentIndex = indexOfValue(classChoices, frameClass)
     }
 
     ParamConfirmation {
         id: outcome
         onReported: {
+            page.settleClass()
             pageMessage.messageDescription = message
             pageMessage.show()
         }
+    }
+
+    ParamBinding {
+        name: page.quadPlane || page.planeOnly ? "Q_ENABLE" : ""
+        onNotTaken: page.settleClass()
     }
 
     ReadDatabase { id: params }

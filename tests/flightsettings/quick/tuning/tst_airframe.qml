@@ -29,8 +29,17 @@ Item {
                 tables.updateValueInDatabase(name, vehicleParams[name])
         }
 
+        // A test that connected a vehicle of its own leaves the next one
+        // the usual vehicle.
+        property bool ownVehicle: false
+
         function cleanup() {
             VehicleTypeManager.setVehicleTypeFromUI(0)
+            if (ownVehicle) {
+                bench.setEchoWaitMs(2000)
+                bench.disconnectVehicle()
+                ownVehicle = false
+            }
         }
 
         function makePage(vehicle) {
@@ -74,7 +83,7 @@ Item {
                   asked: ["FRAME_CLASS = 2 changes the frame (FRAME_CLASS from 1 to 2)",
                           "FRAME_TYPE = 0 changes the frame (FRAME_TYPE from 1 to 0)"] },
                 { tag: "QuadPlane: to plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
-                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 4 },
+                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=0"], tableClass: 4 },
                 { tag: "QuadPlane: stays quad-plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
                   classIndex: 0, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 3 },
                 { tag: "Plane: stays plane", vehicle: 1, qEnable: 0, shownClass: "Plane", shownType: "",
@@ -112,6 +121,55 @@ Item {
             }
             compare(writes(), data.writes)
             compare(value("FRAME_CLASS"), data.tableClass)
+        }
+
+        // A plane's class is the vehicle's Q_ENABLE: only a write the
+        // vehicle confirmed moves it; a write it never took (not echoed, a
+        // name it lacks) leaves the box and the tables at the vehicle's
+        // class, and the words say what came of it.
+        function test_planeClassFollowsTheVehicle_data() {
+            return [
+                { tag: "quad-plane to plane, echoed", vehicle: 2, qEnable: 1, pick: 1, how: "echo",
+                  shownBefore: "QuadPlane", writes: ["Q_ENABLE=0"], said: "Parameters are sent to device",
+                  shownAfter: "Plane", tableClass: 4, held: 0 },
+                { tag: "quad-plane to plane, never echoed", vehicle: 2, qEnable: 1, pick: 1, how: "ignore",
+                  shownBefore: "QuadPlane", writes: ["Q_ENABLE=0"], said: "The vehicle did not confirm: Q_ENABLE",
+                  shownAfter: "QuadPlane", tableClass: 3, held: 1 },
+                { tag: "plane to quad-plane, never echoed", vehicle: 1, qEnable: 0, pick: 0, how: "ignore",
+                  shownBefore: "Plane", writes: ["Q_ENABLE=1"], said: "The vehicle did not confirm: Q_ENABLE",
+                  shownAfter: "Plane", tableClass: 4, held: 0 },
+                { tag: "plane to quad-plane, the vehicle lacks Q_ENABLE", vehicle: 1, pick: 0, how: "echo",
+                  shownBefore: "Plane", writes: [], said: "This vehicle does not have: Q_ENABLE",
+                  shownAfter: "Plane", tableClass: 4 }
+            ]
+        }
+
+        function test_planeClassFollowsTheVehicle(data) {
+            bench.disconnectVehicle()
+            ownVehicle = true
+            bench.setEchoWaitMs(300)
+            var params = { "FRAME_CLASS": 1, "FRAME_TYPE": 1 }
+            if (data.qEnable !== undefined)
+                params["Q_ENABLE"] = data.qEnable
+            verify(bench.connectVehicle(params))
+            if (data.how === "ignore")
+                bench.ignoreWrites()
+            makePage(data.vehicle)
+            var box = child("frameClassBox")
+            compare(box.currentText, data.shownBefore)
+            compare(value("FRAME_CLASS"), data.shownBefore === "Plane" ? 4 : 3)
+
+            box.currentIndex = data.pick
+            child("updateButton").clicked()
+            var said = message()
+            verify(said.indexOf(data.said) >= 0, said)
+            if (data.how !== "echo")
+                verify(said.indexOf("Parameters are sent to device") < 0, said)
+            compare(writes(), data.writes)
+            compare(box.currentText, data.shownAfter)
+            compare(value("FRAME_CLASS"), data.tableClass)
+            if (data.held !== undefined)
+                compare(bench.vehicleValue("Q_ENABLE"), data.held)
         }
 
         function test_drawingFollowsTheChoice() {
