@@ -793,12 +793,14 @@ WriteEffects::Effect identity(const QString &name, double value, const WriteEffe
 
 // The frame the outputs mix for: another class or type makes each output
 // drive another motor (or none), whatever the motor test showed before.
-// ArduPilot's FRAME_CLASS and FRAME_TYPE (a plane's Q_ kin), PX4's airframe
-// (SYS_AUTOSTART).
+// ArduPilot's FRAME_CLASS and FRAME_TYPE (a plane's Q_ kin), a plane's
+// VTOL motors switched on or off (Q_ENABLE: the outputs from 5 on then drive
+// lift motors, or no longer do), PX4's airframe (SYS_AUTOSTART).
 WriteEffects::Effect frameChanged(const QString &name, double value, const WriteEffects::Lookup &values)
 {
     WriteEffects::Effect e;
-    static const QRegularExpression frame(QStringLiteral("^(Q_)?FRAME_(CLASS|TYPE)$|^SYS_AUTOSTART$"));
+    static const QRegularExpression frame(
+        QStringLiteral("^(Q_)?FRAME_(CLASS|TYPE)$|^Q_ENABLE$|^SYS_AUTOSTART$"));
     if (!frame.match(name).hasMatch())
         return e;
     double now = 0;

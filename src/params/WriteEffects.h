@@ -62,7 +62,8 @@ class ParamConfirmation;
 // - StationCut: this station no longer heard or heeded: SYSID_ENFORCE with
 //   SYSID_MYGCS another station's id, a serial port's MAVLink given up.
 // - Frame: another frame class or type (FRAME_CLASS, FRAME_TYPE, a plane's
-//   Q_ kin; PX4's SYS_AUTOSTART): the outputs mix for another frame.
+//   Q_ kin and its VTOL motors, Q_ENABLE; PX4's SYS_AUTOSTART): the outputs
+//   mix for another frame.
 // - Port: a serial port's protocol (SERIALn_PROTOCOL; PX4's MAV_n_CONFIG,
 //   GPS_n_CONFIG, RC_PORT_CONFIG, TEL_*_CONFIG): what is wired there is no
 //   longer understood.

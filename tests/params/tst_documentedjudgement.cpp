@@ -360,6 +360,8 @@ private slots:
             {Documentation::None, "BATT_MONITOR", 4, 0, Kind::ProtectionOff, "battery monitor"},
             {Documentation::None, "FLTMODE_CH", 8, 0, Kind::InputLost, "flight mode switch"},
             {Documentation::None, "RC3_REVERSED", 0, 1, Kind::InputLost, "reverses"},
+            {Documentation::None, "Q_ENABLE", 1, 0, Kind::Frame, "Q_ENABLE from 1 to 0"},
+            {Documentation::None, "Q_ENABLE", 0, 1, Kind::Frame, "Q_ENABLE from 0 to 1"},
         };
         for (const Row &r : rows)
             QTest::addRow("%s %g to %g", r.name, r.held, r.value)

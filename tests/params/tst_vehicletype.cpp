@@ -7,12 +7,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ChannelTestSupport.h"
 #include "ReadDatabase.h"
 #include "SettingsHandler.h"
 #include "VehicleTypeManager.h"
+#include "WriteEffects.h"
 #include "Wiring.h"
 
 using channeltest::kWait;
@@ -326,7 +328,16 @@ private slots:
         m_types->setVTOLEnableParam(1);
         m_types->setRTLModeValue(3);
         settle();
-        const QList<ParamSet> sets = paramSets();
+        // The VTOL motors switched on make the outputs drive lift motors: the
+        // write waits for the operator's Yes, the return mode goes at once.
+        QCOMPARE(paramSets().size(), 1);
+        QCOMPARE(paramSets().first().name, QStringLiteral("Q_RTL_MODE"));
+        QCOMPARE(WriteEffectsModel::instance()->heldNames(), QStringList {QStringLiteral("Q_ENABLE")});
+        WriteEffectsModel::instance()->sendHeld();
+        QTRY_COMPARE(paramSets().size(), 2);
+        settle();
+        QList<ParamSet> sets = paramSets();
+        std::sort(sets.begin(), sets.end(), [](const ParamSet &a, const ParamSet &b) { return a.name < b.name; });
         QCOMPARE(sets.size(), 2);
         QCOMPARE(sets.at(0).name, QStringLiteral("Q_ENABLE"));
         QCOMPARE(sets.at(0).value, 1.0f);

@@ -83,7 +83,8 @@ Item {
                   asked: ["FRAME_CLASS = 2 changes the frame (FRAME_CLASS from 1 to 2)",
                           "FRAME_TYPE = 0 changes the frame (FRAME_TYPE from 1 to 0)"] },
                 { tag: "QuadPlane: to plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
-                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=0"], tableClass: 4 },
+                  classIndex: 1, typeIndex: -1, writes: ["Q_ENABLE=0"], tableClass: 4,
+                  asked: ["Q_ENABLE = 0 changes the frame (Q_ENABLE from 1 to 0)"] },
                 { tag: "QuadPlane: stays quad-plane", vehicle: 2, qEnable: 1, shownClass: "QuadPlane", shownType: "",
                   classIndex: 0, typeIndex: -1, writes: ["Q_ENABLE=1"], tableClass: 3 },
                 { tag: "Plane: stays plane", vehicle: 1, qEnable: 0, shownClass: "Plane", shownType: "",
@@ -92,7 +93,8 @@ Item {
         }
 
         function test_update(data) {
-            tables.updateValueInDatabase("Q_ENABLE", data.qEnable)
+            // The vehicle's own value, which its tables then follow.
+            verify(bench.changeParameter("Q_ENABLE", data.qEnable))
             makePage(data.vehicle)
             // The class shown; for a plane the class is in the tables only.
             compare(child("frameClassBox").currentText, data.shownClass)
@@ -129,13 +131,16 @@ Item {
         // class, and the words say what came of it.
         function test_planeClassFollowsTheVehicle_data() {
             return [
-                { tag: "quad-plane to plane, echoed", vehicle: 2, qEnable: 1, pick: 1, how: "echo",
+                { tag: "quad-plane to plane, echoed", vehicle: 2, qEnable: 1, pick: 1, how: "echo", answer: true,
                   shownBefore: "QuadPlane", writes: ["Q_ENABLE=0"], said: "Parameters are sent to device",
                   shownAfter: "Plane", tableClass: 4, held: 0 },
-                { tag: "quad-plane to plane, never echoed", vehicle: 2, qEnable: 1, pick: 1, how: "ignore",
+                { tag: "quad-plane to plane, answered No", vehicle: 2, qEnable: 1, pick: 1, how: "echo", answer: false,
+                  shownBefore: "QuadPlane", writes: [], said: "Q_ENABLE = 0 was not sent: you answered No.",
+                  shownAfter: "QuadPlane", tableClass: 3, held: 1 },
+                { tag: "quad-plane to plane, never echoed", vehicle: 2, qEnable: 1, pick: 1, how: "ignore", answer: true,
                   shownBefore: "QuadPlane", writes: ["Q_ENABLE=0"], said: "The vehicle did not confirm: Q_ENABLE",
                   shownAfter: "QuadPlane", tableClass: 3, held: 1 },
-                { tag: "plane to quad-plane, never echoed", vehicle: 1, qEnable: 0, pick: 0, how: "ignore",
+                { tag: "plane to quad-plane, never echoed", vehicle: 1, qEnable: 0, pick: 0, how: "ignore", answer: true,
                   shownBefore: "Plane", writes: ["Q_ENABLE=1"], said: "The vehicle did not confirm: Q_ENABLE",
                   shownAfter: "Plane", tableClass: 4, held: 0 },
                 { tag: "plane to quad-plane, the vehicle lacks Q_ENABLE", vehicle: 1, pick: 0, how: "echo",
@@ -161,6 +166,18 @@ Item {
 
             box.currentIndex = data.pick
             child("updateButton").clicked()
+            if (data.answer !== undefined) {
+                // The VTOL motors switched on or off: the one question first,
+                // and only its Yes sends the write.
+                compare(child("airFramePageMessage").opened, false)
+                compare(writes(), [])
+                verify(WriteEffects.heldQuestion().indexOf("changes the frame (Q_ENABLE from") >= 0,
+                       WriteEffects.heldQuestion())
+                if (data.answer)
+                    WriteEffects.sendHeld()
+                else
+                    WriteEffects.refuseHeld()
+            }
             var said = message()
             verify(said.indexOf(data.said) >= 0, said)
             if (data.how !== "echo")
