@@ -352,8 +352,13 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
         // behind a backlog on the way, not another clock.
         offSeries = ahead > tolerance || (-ahead > m_timings.bootTimeSlackMs && !m_lastInOrder);
     }
-    if (offSeries)
+    if (offSeries) {
+        qInfo("DIAG offSeries id=%u ms=%u now=%lld pred=%.0f rate=%.3f learned=%d anchor=%u@%lld base=%u@%lld last=%u@%lld inOrder=%d otherOpen=%d",
+              msg.msgid, ms, now, predictedBootMs(series, now), series.rate, series.rateLearned, series.anchor.bootMs,
+              series.anchor.heardMs, series.rateBase.bootMs, series.rateBase.heardMs, series.last.bootMs, series.last.heardMs,
+              m_lastInOrder, series.otherOpen);
         return bootTimeSettled(otherSeries(series, ms, now, msg.msgid));
+    }
     return bootTimeSettled(onSeries(series, ms, now));
 }
 
