@@ -105,6 +105,7 @@ void Vehicle::forget()
     m_lastInOrder = false;
     m_sinceAlive.invalidate();
     m_quietSinceBeat = 0;
+    m_quietBeforeFrame = 0;
     m_beatMs = 0;
     m_beatsHeard = 0;
     m_series.clear();
@@ -243,7 +244,8 @@ bool Vehicle::frameHeard(const mavlink_message_t &msg)
     m_lastInOrder = step >= 1 && step <= kSequenceWindow;
     if (!m_lastInOrder)
         return false;
-    m_quietSinceBeat = qMax(m_quietSinceBeat, quietSinceAlive());
+    m_quietBeforeFrame = quietSinceAlive();
+    m_quietSinceBeat = qMax(m_quietSinceBeat, m_quietBeforeFrame);
     m_sinceAlive.start();
     m_stallAtAlive = m_stallClock ? m_stallClock() : 0;
     if (m_known)
@@ -335,7 +337,13 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
     Series &series = *it;
     bool offSeries = false;
     if (ms < series.last.bootMs) {
-        const bool silent = now - series.last.heardMs > m_timings.heartbeatGapMs;
+        // A stamp a little behind the last one is a frame held up on its way
+        // (an autopilot's messages are not all stamped in the order they
+        // leave), unless the vehicle itself fell silent in between: then it
+        // may have restarted. Its other frames heard in its own order are no
+        // silence, however long this message was quiet.
+        const bool silent = m_lastInOrder ? m_quietBeforeFrame > m_timings.heartbeatGapMs
+                                          : now - series.last.heardMs > m_timings.heartbeatGapMs;
         // Overtaken by the next frame of its id: its series goes on from
         // that one, and it says nothing new.
         if (!silent && series.last.bootMs - ms <= uint32_t(m_timings.reorderMs))
@@ -352,13 +360,8 @@ Vehicle::Heard Vehicle::bootTime(const mavlink_message_t &msg)
         // behind a backlog on the way, not another clock.
         offSeries = ahead > tolerance || (-ahead > m_timings.bootTimeSlackMs && !m_lastInOrder);
     }
-    if (offSeries) {
-        qInfo("DIAG offSeries id=%u ms=%u now=%lld pred=%.0f rate=%.3f learned=%d anchor=%u@%lld base=%u@%lld last=%u@%lld inOrder=%d otherOpen=%d",
-              msg.msgid, ms, now, predictedBootMs(series, now), series.rate, series.rateLearned, series.anchor.bootMs,
-              series.anchor.heardMs, series.rateBase.bootMs, series.rateBase.heardMs, series.last.bootMs, series.last.heardMs,
-              m_lastInOrder, series.otherOpen);
+    if (offSeries)
         return bootTimeSettled(otherSeries(series, ms, now, msg.msgid));
-    }
     return bootTimeSettled(onSeries(series, ms, now));
 }
 

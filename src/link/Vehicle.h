@@ -365,6 +365,10 @@ private:
     QElapsedTimer m_sinceAlive;
     qint64 m_stallAtAlive = 0;
     qint64 m_quietSinceBeat = 0;
+    // How long the vehicle was unheard before its last frame, when that one
+    // came in its order (its stamp is then judged by the vehicle's silence,
+    // not by a quiet of the stamp's own message).
+    qint64 m_quietBeforeFrame = 0;
     // The time between two frames in order, the station's stall taken off.
     qint64 quietSinceAlive() const;
     // The station's own event loop's lateness summed, read at the last
