@@ -8,12 +8,24 @@
 
 #include <memory>
 
+#include "LinkConstants.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "Vehicle.h"
 
 namespace simlink {
+
+// A simulated vehicle that speaks as the link is set up here (its byte mask
+// and command offset) and holds `params`.
+inline std::unique_ptr<SimVehicle> linkedVehicle(const QList<SimVehicle::Param> &params)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setMask(LinkConstants::linkByteMask());
+    sim->setCommandOffset(LinkConstants::commandOffset());
+    sim->setParameters(params);
+    return sim;
+}
 
 inline bool openTo(SimVehicle &sim, int beatMs)
 {

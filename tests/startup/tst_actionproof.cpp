@@ -57,10 +57,7 @@ class TestActionProof : public QObject
     // when `droneId` is given) known.
     bool open(int transport, const QByteArray &droneId = {})
     {
-        m_sim = std::make_unique<SimVehicle>();
-        m_sim->setMask(LinkConstants::linkByteMask());
-        m_sim->setCommandOffset(LinkConstants::commandOffset());
-        m_sim->setParameters({{QStringLiteral("RC9_OPTION"), 153, MAV_PARAM_TYPE_INT16}});
+        m_sim = simlink::linkedVehicle({{QStringLiteral("RC9_OPTION"), 153, MAV_PARAM_TYPE_INT16}});
         if (!droneId.isEmpty()) {
             m_commander = std::make_unique<SimCommander>(m_sim.get());
             m_commander->setDroneId(droneId);

@@ -36,10 +36,7 @@ class TestRecordOwner : public QObject
 
     bool open(const QByteArray &droneId)
     {
-        m_sim = std::make_unique<SimVehicle>();
-        m_sim->setMask(LinkConstants::linkByteMask());
-        m_sim->setCommandOffset(LinkConstants::commandOffset());
-        m_sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
+        m_sim = simlink::linkedVehicle({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8}});
         m_commander = std::make_unique<SimCommander>(m_sim.get());
         m_commander->setDroneId(droneId);
         if (!simlink::connectTo(*m_sim, kUnitMs, kWait))
