@@ -55,9 +55,12 @@ public:
         }
         MySerialPort *link = MySerialPort::getInstance();
         if (!link->isSerialPortOpen()) {
+            // Connected is the vehicle's list read: a case that asks for its
+            // logs earlier meets a vehicle still beginning.
             QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
             link->openSerialPort();
-            done.wait(20000);
+            if (!done.wait(20000) && done.isEmpty())
+                return false;
         }
         return link->isSerialPortOpen();
     }
