@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,6 +63,48 @@ QByteArray storedRows(const LogDataStatus &status, const LogdataStorage *store)
     return bytes;
 }
 
+// Where the two paths part, for the report of a failed run.
+void printFirstDifference(const LogDataStatus &a, const LogdataStorage *storeA, const LogDataStatus &b,
+                          const LogdataStorage *storeB)
+{
+    const auto line = [](const char *what, const QString &direct, const QString &variant) {
+        std::fprintf(stderr, "%s\n  direct:  %s\n  variant: %s\n", what, qPrintable(direct), qPrintable(variant));
+    };
+    if (a.corruptionSummary() != b.corruptionSummary())
+        line("summary", a.corruptionSummary(), b.corruptionSummary());
+    if (a.droppedBytes() != b.droppedBytes())
+        line("dropped bytes", QString::number(a.droppedBytes()), QString::number(b.droppedBytes()));
+    for (int i = 0; i < std::max(a.errors().size(), b.errors().size()); ++i) {
+        const auto error = [i](const LogDataStatus &s) {
+            return i < s.errors().size() ? QStringLiteral("%1 %2").arg(s.errors().at(i).line).arg(s.errors().at(i).text)
+                                         : QStringLiteral("(none)");
+        };
+        if (error(a) != error(b)) {
+            line(qPrintable(QStringLiteral("error %1").arg(i)), error(a), error(b));
+            break;
+        }
+    }
+    if (storeA->rowCount() != storeB->rowCount())
+        line("rows", QString::number(storeA->rowCount()), QString::number(storeB->rowCount()));
+    const auto text = [](const LogdataStorage *store, int row) {
+        QString type;
+        QVector<QVariant> values;
+        store->fetchRow(row, type, values);
+        QStringList cells{type};
+        for (const QVariant &v : values)
+            cells << QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), v.toString());
+        return cells.join(QLatin1Char(' '));
+    };
+    for (int row = 0; row < std::min(storeA->rowCount(), storeB->rowCount()); ++row) {
+        const QString x = text(storeA, row);
+        const QString y = text(storeB, row);
+        if (x != y) {
+            line(qPrintable(QStringLiteral("row %1").arg(row)), x, y);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -75,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const LogDataStatus variantStatus = parse(data, size, variantStore, false);
         if (storedRows(status, store.data()) != storedRows(variantStatus, &variantStore)) {
             std::fprintf(stderr, "the direct and the variant path stored different rows\n");
+            printFirstDifference(status, store.data(), variantStatus, &variantStore);
             std::abort();
         }
     }

@@ -253,6 +253,30 @@ QByteArray unitsInstancesAndParameters()
     return w.bytes;
 }
 
+// An old firmware's boot (clock TimeMS, parameters with no clock of their
+// own), its header written again, then a damaged format naming TimeUS: the
+// log's clock is renamed while nothing is registered anew, and PARM, not
+// declared again, keeps the slot the station put in front of its rows under
+// the old name.
+QByteArray clockRenamedUnderAnUndeclaredType()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(4, "PARM", "Nf", "Name,Value");
+    w.fmt(5, "IMU", "If", "TimeMS,V");
+    w.fmt(8, "MSG", "Z", "Message");
+    w.data(8, "Z", {QByteArray("ArduCopter V3.1.3 (92cddab6)")});
+    w.data(5, "If", {1000, 1.0});
+    w.data(4, "Nf", {QByteArray("FIRST"), 1.0});
+    w.fmt(5, "IMU", "If", "TimeMS,V");
+    w.fmt(7, "BAD", "Qf", "TimeUS,V,W");
+    w.data(4, "Nf", {QByteArray("SECOND"), 2.0});
+    w.fmt(6, "NEW", "Qf", "TimeUS,V");
+    w.data(6, "Qf", {5000000, 2.0});
+    w.data(4, "Nf", {QByteArray("THIRD"), 3.0});
+    return w.bytes;
+}
+
 } // namespace
 
 class TestLogStore : public QObject
@@ -264,6 +288,7 @@ private slots:
     void directPathMatchesVariantPath_data();
     void directPathMatchesVariantPath();
     void damagedLogsParseTheSameBothWays();
+    void rowsOfATypeNotDeclaredAgainSurviveARenamedClock();
     void rowsKeepTheVariantsTheyWereGiven_data();
     void rowsKeepTheVariantsTheyWereGiven();
     void formatRegisteredAgainKeepsEarlierRows();
@@ -330,6 +355,7 @@ void TestLogStore::directPathMatchesVariantPath_data()
     QTest::newRow("names used twice") << namesUsedTwice();
     QTest::newRow("time repairs and restarts") << timeRepairsAndRestarts();
     QTest::newRow("units, instances, parameters") << unitsInstancesAndParameters();
+    QTest::newRow("clock renamed under an undeclared type") << clockRenamedUnderAnUndeclaredType();
     for (const char *log : {"plane-4.2.3.bin", "copter-3.1.3-oldformat.bin", "sub-4.1.0.bin",
                             "copter-4.6.2-truncated.bin"}) {
         QFile file(testdata(QString::fromLatin1(log)));
@@ -367,6 +393,16 @@ void TestLogStore::damagedLogsParseTheSameBothWays()
         const QStringList variant = parseAndDump(damaged, false);
         QVERIFY2(direct == variant,
                  qPrintable(QStringLiteral("round %1: ").arg(round) + firstDifference(direct, variant)));
+    }
+}
+
+void TestLogStore::rowsOfATypeNotDeclaredAgainSurviveARenamedClock()
+{
+    for (const bool direct : {true, false}) {
+        const QStringList dump = parseAndDump(clockRenamedUnderAnUndeclaredType(), direct);
+        QVERIFY2(dump.contains(QStringLiteral("T PARM rows=3")), qPrintable(dump.join(QLatin1Char('\n'))));
+        QVERIFY2(!dump.filter(QStringLiteral("THIRD")).isEmpty(), qPrintable(dump.join(QLatin1Char('\n'))));
+        QVERIFY2(dump.filter(QStringLiteral("mismatch")).isEmpty(), qPrintable(dump.join(QLatin1Char('\n'))));
     }
 }
 

@@ -590,7 +590,7 @@ bool BinLogParser::storeDirectly(TypeSlot &slot, const uchar *body, int bodyLeng
     if (plan.storeGeneration != storage->formatGeneration()) {
         QStringList rowLabels;
         if (!plan.clockInBody)
-            rowLabels << timeFieldName;
+            rowLabels << addedClockLabel(d.name);
         for (int i = 0; i < d.format.size(); ++i)
             rowLabels << d.labelAt(i);
         plan.storeHandle = storage->recordHandle(d.name, d.format, rowLabels,

@@ -128,6 +128,15 @@ bool LogParserBase::clockChangesWith(typeDescriptor &descriptor)
     return false;
 }
 
+QString LogParserBase::addedClockLabel(const QString &typeName) const
+{
+    // The clock put in front of a row is the station's, not the log's: it
+    // keeps the name its type was registered with when the log's clock was
+    // renamed since (a type a later boot did not declare again).
+    const QString registered = storage->clockLabel(typeName);
+    return registered.isEmpty() ? timeFieldName : registered;
+}
+
 void LogParserBase::useClock(const QString &name, double ticksPerSecond)
 {
     timeFieldName = name;
@@ -199,7 +208,7 @@ bool LogParserBase::storeDataMessage(LogFieldList &values, const typeDescriptor 
     quint64 raw = 0;
     quint64 *lastOfType = nullptr;
     if (slotAdded) {
-        row->prepend(qMakePair(timeFieldName, QVariant(maxTimeStamp)));
+        row->prepend(qMakePair(addedClockLabel(descriptor.name), QVariant(maxTimeStamp)));
         index = 0;
     } else if (index >= 0 && index < row->size()) {
         hasClock = true;

@@ -57,6 +57,7 @@ protected:
     // their own. False when the clock stays.
     bool clockChangesWith(typeDescriptor &descriptor);
     // The clock field and its ticks a second, for the boot being read.
+    QString addedClockLabel(const QString &typeName) const;
     void useClock(const QString &name, double ticksPerSecond);
     bool storeMessage(LogFieldList &values, const typeDescriptor &descriptor);
     void guessVehicleType(const LogFieldList &values);

@@ -10,7 +10,18 @@
 #include <limits>
 #include <queue>
 
-#if defined(__GLIBC__)
+// The sanitizers bring their own allocator, whose memory glibc's trim does
+// not know: trimming there reads arenas that were never set up.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKYHOLD_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define SKYHOLD_OWN_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(SKYHOLD_OWN_ALLOCATOR)
+#define SKYHOLD_TRIM_FREED 1
 #include <malloc.h>
 #endif
 
@@ -56,7 +67,7 @@ LogdataStorage::~LogdataStorage()
 
 void LogdataStorage::giveFreedMemoryBack()
 {
-#if defined(__GLIBC__)
+#if defined(SKYHOLD_TRIM_FREED)
     // What the store's smaller blocks left free in the allocator's arenas
     // stays with the process until it is trimmed: the allocator trims on its
     // own only above a threshold that grows with every big block freed.
@@ -161,6 +172,12 @@ bool LogdataStorage::appendMessageRow(const QString &typeName, const LogFieldLis
     m_tables[size_t(table)]->appendValues(values, axis, t, quint32(m_rowTable.rowCount()), timed);
     noteRowStored(table, axis, timed);
     return true;
+}
+
+QString LogdataStorage::clockLabel(const QString &typeName) const
+{
+    const auto formatIt = m_formats.constFind(typeName);
+    return formatIt == m_formats.constEnd() ? QString() : formatIt->labels.value(formatIt->timeFieldIndex);
 }
 
 quint64 LogdataStorage::axisTime(quint64 raw, bool timed)

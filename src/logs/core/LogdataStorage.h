@@ -62,6 +62,9 @@ public:
     // `timed` false: the row's stamp cannot be trusted; its values are kept
     // (the clock as logged) and it is left out of every plot on time.
     virtual bool appendMessageRow(const QString &typeName, const LogFieldList &values, bool timed = true);
+    // The name the stored format of `typeName` gives its clock; empty for a
+    // type not registered.
+    QString clockLabel(const QString &typeName) const;
     virtual void registerUnit(char unitId, const QString &unit);
     virtual void registerMultiplier(char multiplierId, double factor);
     virtual void registerFormatUnits(int typeId, const QByteArray &multiplierIds,
