@@ -16,7 +16,7 @@ cmake -S fuzz/logs -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j"$(nproc)"
 
 corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
+trap 'rm -rf "$corpus" "$corpus.log"' EXIT
 testdata="${SKYHOLD_TESTDATA_DIR:-$top/../shared/testdata}/dataflash"
 if [ -d "$testdata" ]; then
   # Slices of the real logs: format records, unit records and data of every kind.
@@ -27,8 +27,20 @@ if [ -d "$testdata" ]; then
   done
 fi
 
+# Inputs that once broke the parser start every run.
+cp "$top"/fuzz/logs/findings/* "$corpus"/ 2>/dev/null || true
+
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_LOGGING_RULES="*.debug=false"
+rc=0
 "$build/fuzz_dflogparser" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
-  -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 25
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/" "$corpus" >"$corpus.log" 2>&1 || rc=$?
+if [ "$rc" -ne 0 ]; then
+  # What the target printed about the failing input, before the stack.
+  grep -v -e '^#[0-9]' -e 'NEW_FUNC' "$corpus.log" | tail -n 80
+else
+  tail -n 25 "$corpus.log"
+fi
+rm -f "$corpus.log"
+exit "$rc"
