@@ -899,9 +899,10 @@ const ParamMetaData &facts(Documentation kind)
 QString unitOf(Documentation kind, const QString &name)
 {
     const ParamMetaRecord record = facts(kind).record(name);
-    // A labelled value ("0:Disabled") or a mask of bits counts no quantity,
-    // whatever unit a documentation may still carry beside it.
-    if (!record.values.isEmpty() || !record.bitmask.isEmpty())
+    // A mask of bits counts no quantity. Labels beside a unit name points of
+    // a quantity ("0:Disabled", "0.15:Medium", "200:5Hz"): the number is
+    // still one of that unit.
+    if (!record.bitmask.isEmpty())
         return QString();
     return record.units.trimmed();
 }

@@ -127,7 +127,7 @@ Documentation vehicleDocumentation();
 const ParamMetaData &facts(Documentation kind);
 // The unit the kind's documentation writes for the name ("V", "cm", "s",
 // "m/s"), as written; empty where it gives none, or where it lists the
-// value's labels or bits: a choice or a mask is no quantity.
+// value's bits: a mask is no quantity.
 QString unitOf(Documentation kind, const QString &name);
 // The one way a value is said beside its parameter's name: its number
 // text as the parameter carries it (ParamValueCodec::text), followed by

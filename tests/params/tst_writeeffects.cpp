@@ -670,8 +670,9 @@ private slots:
             {"rover speed", ardupilot, rover, "CRUISE_SPEED", "2.5", true},
             {"px4 seconds", px4, quad, "COM_DL_LOSS_T", "10", true},
             {"enum", ardupilot, quad, "FS_THR_ENABLE", "0", false},
-            {"labelled values beside a unit", ardupilot, quad, "ACRO_RP_RATE_TC", "0.5", false},
-            {"px4 labelled values beside a unit", px4, quad, "IMU_GYRO_RATEMAX", "400", false},
+            {"labelled points of a quantity", ardupilot, quad, "ACRO_RP_RATE_TC", "0.5", true},
+            {"labelled off point of a quantity", ardupilot, quad, "ATC_RATE_R_MAX", "0", true},
+            {"px4 labelled points of a quantity", px4, quad, "IMU_GYRO_RATEMAX", "400", true},
             {"bitmask", ardupilot, quad, "ARMING_CHECK", "1", false},
             {"bitmask beside a unit", ardupilot, quad, "AEROM_OPTIONS", "1", false},
             {"name without documentation", ardupilot, quad, "NOT_DOCUMENTED", "3", false},
@@ -693,7 +694,10 @@ private slots:
         const WriteEffects::Documentation kind = WriteEffects::documentationOf(uint8_t(autopilot), uint8_t(type));
         const Documented doc = documented(kind, name);
         if (unit) {
-            QVERIFY2(!doc.units.isEmpty() && !doc.choices, qPrintable(name));
+            QVERIFY2(!doc.units.isEmpty(), qPrintable(name));
+            // Labels beside the unit name points of the quantity: still said.
+            if (QByteArray(QTest::currentDataTag()).contains("labelled"))
+                QVERIFY2(doc.choices, qPrintable(name));
         } else if (QByteArray(QTest::currentDataTag()).contains("beside a unit")) {
             // The rule bites: the file writes a unit, and it is not said.
             QVERIFY2(!doc.units.isEmpty() && doc.choices, qPrintable(name));
