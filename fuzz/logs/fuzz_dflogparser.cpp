@@ -84,15 +84,27 @@ void printFirstDifference(const LogDataStatus &a, const LogdataStorage *storeA, 
             break;
         }
     }
+    if (a.state() != b.state() || a.vehicleType() != b.vehicleType())
+        line("state and vehicle", QStringLiteral("%1 %2").arg(int(a.state())).arg(int(a.vehicleType())),
+             QStringLiteral("%1 %2").arg(int(b.state())).arg(int(b.vehicleType())));
+    if (storeA->startSeconds() != storeB->startSeconds() || storeA->endSeconds() != storeB->endSeconds())
+        line("time range", QStringLiteral("%1 %2").arg(storeA->startSeconds()).arg(storeA->endSeconds()),
+             QStringLiteral("%1 %2").arg(storeB->startSeconds()).arg(storeB->endSeconds()));
     if (storeA->rowCount() != storeB->rowCount())
         line("rows", QString::number(storeA->rowCount()), QString::number(storeB->rowCount()));
+    // Each value with its type and its streamed bytes (a NaN's payload too).
     const auto text = [](const LogdataStorage *store, int row) {
         QString type;
         QVector<QVariant> values;
         store->fetchRow(row, type, values);
         QStringList cells{type};
-        for (const QVariant &v : values)
-            cells << QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()), v.toString());
+        for (const QVariant &v : values) {
+            QByteArray bytes;
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << v;
+            cells << QStringLiteral("%1:%2(%3)").arg(QString::fromLatin1(v.typeName()), v.toString(),
+                                                   QString::fromLatin1(bytes.toHex()));
+        }
         return cells.join(QLatin1Char(' '));
     };
     for (int row = 0; row < std::min(storeA->rowCount(), storeB->rowCount()); ++row) {

@@ -356,6 +356,13 @@ void TestLogStore::directPathMatchesVariantPath_data()
     QTest::newRow("time repairs and restarts") << timeRepairsAndRestarts();
     QTest::newRow("units, instances, parameters") << unitsInstancesAndParameters();
     QTest::newRow("clock renamed under an undeclared type") << clockRenamedUnderAnUndeclaredType();
+    // Inputs the parser's fuzzing found the two paths parting on.
+    const QDir findings(QStringLiteral(SKYHOLD_SOURCE_DIR "/fuzz/logs/findings"));
+    for (const QFileInfo &finding : findings.entryInfoList(QDir::Files, QDir::Name)) {
+        QFile file(finding.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(QStringLiteral("found: ") + finding.fileName())) << file.readAll();
+    }
     for (const char *log : {"plane-4.2.3.bin", "copter-3.1.3-oldformat.bin", "sub-4.1.0.bin",
                             "copter-4.6.2-truncated.bin"}) {
         QFile file(testdata(QString::fromLatin1(log)));

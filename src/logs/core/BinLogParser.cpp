@@ -195,6 +195,12 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             if (storeDirectly(*slot, data + bodyStart, bodyLength)) {
                 position = bodyStart + bodyLength;
+                // A boot that began while the row was stored names its vehicle
+                // anew, from this row on, as when the row is read as values.
+                if ((!firmwareNamed && slot->namesFirmware) || (!kindDecided() && slot->isParm)) {
+                    extractByDescriptor(slot->values, slot->descriptor, data + bodyStart, bodyLength, false);
+                    noteVehicleFrom(*slot);
+                }
                 continue;
             }
             extractByDescriptor(slot->values, slot->descriptor, data + bodyStart, bodyLength);
@@ -207,10 +213,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             if (!storeMessage(slot->values, slot->descriptor))
                 return status;
-            if (!firmwareNamed && slot->namesFirmware)
-                noteFirmware(slot->values, slot->descriptor.name);
-            if (!kindDecided() && slot->isParm)
-                guessVehicleType(slot->values);
+            noteVehicleFrom(*slot);
         }
     }
 
@@ -440,6 +443,16 @@ QString BinLogParser::unreadableBecause(const binDescriptor &descriptor)
     return QString();
 }
 
+void BinLogParser::noteVehicleFrom(const TypeSlot &slot)
+{
+    if (slot.values.isEmpty())
+        return;
+    if (!firmwareNamed && slot.namesFirmware)
+        noteFirmware(slot.values, slot.descriptor.name);
+    if (!kindDecided() && slot.isParm)
+        guessVehicleType(slot.values);
+}
+
 BinLogParser::Candidate BinLogParser::judgeCandidate(const uchar *data, int size, int at, bool lastBlock) const
 {
     const uchar type = data[at + 2];
@@ -494,7 +507,7 @@ bool BinLogParser::anotherLengthFits(const uchar *data, int size, int at, int le
 }
 
 bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
-                                       const uchar *body, int bodyLength)
+                                       const uchar *body, int bodyLength, bool report)
 {
     const QString &format = descriptor.format;
     const int count = format.size();
@@ -524,7 +537,7 @@ bool BinLogParser::extractByDescriptor(LogFieldList &values, const binDescriptor
                 std::memcpy(padded, body + offset, size_t(bodyLength - offset));
             bytes = padded;
         }
-        if (DataFlashFields::isHardNaN(kind, bytes))
+        if (report && DataFlashFields::isHardNaN(kind, bytes))
             reportHardNaN(descriptor, kind);
         values[i].second = DataFlashFields::decode(kind, bytes);
         offset += width;

@@ -97,11 +97,14 @@ private:
     void storePendingAndCurrent(const binDescriptor &descriptor);
     void storeDescriptor(binDescriptor descriptor);
     bool extractByDescriptor(LogFieldList &values, const binDescriptor &descriptor,
-                             const uchar *body, int bodyLength);
+                             const uchar *body, int bodyLength, bool report = true);
     void handleFormatRecord(binDescriptor &descriptor);
     void registerWithoutClock();
     void planPackets(TypeSlot &slot);
     bool storeDirectly(TypeSlot &slot, const uchar *body, int bodyLength);
+    // What the row held in the slot's values says of the firmware and the
+    // vehicle, while the boot has not named them.
+    void noteVehicleFrom(const TypeSlot &slot);
     void reportHardNaN(const binDescriptor &descriptor, DataFlashFields::Kind kind);
 
     bool directRecords = true;
