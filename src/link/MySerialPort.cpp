@@ -290,6 +290,10 @@ bool MySerialPort::setHostPort(int port)
 bool MySerialPort::openLink(int mode)
 {
     m_firstFrameSeen = false;
+    // A link closed in the middle of a frame (a log download cut off) left
+    // the reader waiting for the rest of it: the new link's first bytes,
+    // its vehicle's first heartbeat among them, are no part of that frame.
+    mavlink_reset_channel_status(getMavlinkChannel());
     m_disconnectTimeout = m_transport->traits().disconnectTimeoutUnits;
     return m_transport->open(QIODevice::OpenMode(mode));
 }
@@ -1256,8 +1260,10 @@ void MySerialPort::keepAlive()
     if (!isLinkOpen() || !m_telemetryTimer->isActive())
         return;
     m_lateAtHeartbeat = m_loopLateness.totalMs();
-    m_disconnectTimer->start();
-    m_telemetryTimer->start();
+    // Each frame sets the whole bound again: a wait run on after a stall
+    // has its own length, which is no silence bound.
+    m_disconnectTimer->start(disconnectIntervalMs());
+    m_telemetryTimer->start(m_telemetryTimeout * m_timeUnitMs);
 }
 
 void MySerialPort::telemetryTimedOut()
@@ -1436,7 +1442,7 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
         handleParamValue(msg);
         break;
     case MAVLINK_MSG_ID_GPS_RAW_INT: {
-        m_disconnectTimer->start();
+        m_disconnectTimer->start(disconnectIntervalMs());
         emit gpsSignal(msg);
         m_vehicle.telemetry(msg);
         break;

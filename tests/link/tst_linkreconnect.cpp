@@ -5,8 +5,13 @@
 // vehicle has at that moment, and its watchdog acts on a silent vehicle again.
 // Bluetooth is not among them: its link is a stand-in with no transport yet.
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <memory>
@@ -93,6 +98,40 @@ private:
         QCOMPARE(m_link->openingRequestsWaiting(), kind == Udp);
         if (kind != Tcp)
             sim->sendHeartbeat();
+    }
+
+    // A vehicle that says only what the case writes to it, whatever the
+    // station asks.
+    QTcpSocket *openToQuietVehicle(QTcpServer &server)
+    {
+        if (!server.listen(QHostAddress::LocalHost))
+            return nullptr;
+        m_link->setInterFace(MySerialPort::TcpKind);
+        m_link->setHostAddr(QStringLiteral("127.0.0.1"));
+        m_link->setHostPort(server.serverPort());
+        m_link->openSerialPort();
+        return server.waitForNewConnection(kWait) ? server.nextPendingConnection() : nullptr;
+    }
+
+    static mavlink_message_t heartbeat()
+    {
+        mavlink_message_t beat;
+        mavlink_msg_heartbeat_pack(1, MAV_COMP_ID_AUTOPILOT1, &beat, MAV_TYPE_QUADROTOR,
+                                   MAV_AUTOPILOT_ARDUPILOTMEGA, 0, 0, MAV_STATE_STANDBY);
+        return beat;
+    }
+
+    static QByteArray frameBytes(const mavlink_message_t &msg)
+    {
+        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
+        return QByteArray(reinterpret_cast<const char *>(buffer), int(mavlink_msg_to_send_buffer(buffer, &msg)));
+    }
+
+    static QByteArray masked(QByteArray bytes)
+    {
+        for (char &c : bytes)
+            c = static_cast<char>(c ^ static_cast<char>(linktest::wantedMask()));
+        return bytes;
     }
 
     void verifyTables(const QList<SimVehicle::Param> &set)
@@ -205,6 +244,97 @@ private slots:
         QCOMPARE(m_link->linkEndKey(), QStringLiteral("linkEndedBeforeVehicle"));
         QCOMPARE(rebootWords.count(), 0);
         QVERIFY(!m_link->vehicleHeard());
+    }
+
+    // A link closed in the middle of a long frame (a log download cut off)
+    // leaves the frame unfinished; the next link's first bytes are its own
+    // and not the rest of that frame: its vehicle's one heartbeat is heard.
+    void frameCutOffByCloseIsNotContinuedByTheNextLink()
+    {
+        // The first vehicle says one heartbeat and the head of a LOG_DATA
+        // frame (97 bytes of payload promised), in one write so that the
+        // heartbeat's arrival proves the head was read, and then nothing
+        // more, whatever the station asks.
+        QTcpServer first;
+        QTcpSocket *peer = openToQuietVehicle(first);
+        QVERIFY(peer);
+        QByteArray bytes = frameBytes(heartbeat());
+        const char head[] = {char(MAVLINK_STX), char(MAVLINK_MSG_ID_LOG_DATA_LEN), 0, 0, 7, 1,
+                             char(MAV_COMP_ID_AUTOPILOT1), char(MAVLINK_MSG_ID_LOG_DATA), 0, 0};
+        bytes.append(head, int(sizeof head));
+        peer->write(masked(bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
+        m_link->closeSerialPort(0);
+        QVERIFY(!m_link->vehicleHeard());
+
+        // The next vehicle beats once, when the station first speaks to it.
+        auto next = makeVehicle(Tcp);
+        QVERIFY(next);
+        open(Tcp, next.get());
+        QTRY_VERIFY_WITH_TIMEOUT(next->hasPeer(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
+    }
+
+    // A stall of the station that holds the silence check past its moment
+    // lets the check wait on by the stall, once: the vehicle's frames after
+    // it are judged against the whole silence bound again, not the stall's
+    // length. Times are measured, never waited for: a loaded machine only
+    // makes the silence after the last frame look longer.
+    void stallDoesNotShortenTheSilenceBound()
+    {
+        // The telemetry bound, which every link kind keeps: two units.
+        constexpr int kUnitMs = 300;
+        constexpr int kStallMs = 300;
+        const int keptTimeout = m_link->getTelemTimeOut();
+        m_link->setTelemTimeOut(2);
+        auto restore = qScopeGuard([this, keptTimeout] { m_link->setTelemTimeOut(keptTimeout); });
+        m_link->setTimeUnitMs(kUnitMs);
+        const int bound = 2 * kUnitMs;
+
+        // The stall must begin before the check's moment and end after it;
+        // a machine too loaded to place it so gets another try.
+        QTcpServer server;
+        QTcpSocket *peer = nullptr;
+        QElapsedTimer clock;
+        bool placed = false;
+        for (int attempt = 0; attempt < 5 && !placed; ++attempt) {
+            m_link->closeSerialPort(0);
+            server.close();
+            peer = openToQuietVehicle(server);
+            QVERIFY(peer);
+            peer->write(masked(frameBytes(heartbeat())));
+            clock.start();
+            while (!m_link->vehicleHeard() && clock.elapsed() < kWait)
+                QCoreApplication::processEvents();
+            QVERIFY(m_link->vehicleHeard());
+            clock.start(); // the check's moment is `bound` from here
+            while (clock.elapsed() < bound - kStallMs / 2)
+                QCoreApplication::processEvents();
+            if (clock.elapsed() > bound - 50 || !m_link->vehicleHeard())
+                continue;
+            QThread::msleep(kStallMs);
+            placed = clock.elapsed() > bound + 50;
+        }
+        QVERIFY2(placed, "the stall never covered the silence check's moment");
+        // The check comes due, finds the stall and waits on; then a frame.
+        clock.start();
+        while (clock.elapsed() < 5)
+            QCoreApplication::processEvents();
+        QVERIFY(m_link->vehicleHeard());
+        mavlink_message_t status;
+        mavlink_msg_sys_status_pack(1, MAV_COMP_ID_AUTOPILOT1, &status, 0, 0, 0, 500, 12000, -1, -1, 0,
+                                    0, 0, 0, 0, 0, 0, 0, 0);
+        peer->write(masked(frameBytes(status)));
+        peer->flush();
+        clock.start();
+        while (m_link->vehicleHeard() && clock.elapsed() < kWait)
+            QCoreApplication::processEvents();
+        QVERIFY(!m_link->vehicleHeard());
+        // Less a coarse timer's 5 % that may come early.
+        QVERIFY2(clock.elapsed() >= bound * 9 / 10,
+                 qPrintable(QStringLiteral("silence said %1 ms after the last frame; the bound is %2 ms")
+                                .arg(clock.elapsed())
+                                .arg(bound)));
     }
 
     void cleanupTestCase() { m_link->closeSerialPort(0); }
