@@ -1381,22 +1381,30 @@ void MySerialPort::readData(QByteArray mdata)
     mavlink_status_t status;
     for (int i = 0; i < n; ++i) {
         const uint8_t c = static_cast<uint8_t>(bytes[i] ^ mask);
-        if (!mavlink_parse_char(getMavlinkChannel(), c, &msg, &status))
-            continue;
-        if (!m_firstFrameSeen) {
-            m_firstFrameSeen = true;
-            mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
-            if (msg.magic == MAVLINK_STX && (ch->flags & MAVLINK_STATUS_FLAG_OUT_MAVLINK1)) {
-                qDebug() << "Switching outbound to mavlink 2.0 due to incoming mavlink 2.0 packet:"
-                         << ch << getMavlinkChannel() << ch->flags;
-                m_mavlinkVersion = 200;
-                ch->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
-                if (m_connected)
-                    writeHeartbeat();
-            }
-        }
-        dispatch(msg);
+        if (mavlink_parse_char(getMavlinkChannel(), c, &msg, &status))
+            takeFrame(msg);
+        // Frames held among the bytes of a rejected candidate: out now, not
+        // when the next byte comes (on a quiet link, perhaps never).
+        while (mavlink_parse_pending(getMavlinkChannel(), &msg, &status))
+            takeFrame(msg);
     }
+}
+
+void MySerialPort::takeFrame(const mavlink_message_t &msg)
+{
+    if (!m_firstFrameSeen) {
+        m_firstFrameSeen = true;
+        mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
+        if (msg.magic == MAVLINK_STX && (ch->flags & MAVLINK_STATUS_FLAG_OUT_MAVLINK1)) {
+            qDebug() << "Switching outbound to mavlink 2.0 due to incoming mavlink 2.0 packet:"
+                     << ch << getMavlinkChannel() << ch->flags;
+            m_mavlinkVersion = 200;
+            ch->flags &= ~MAVLINK_STATUS_FLAG_OUT_MAVLINK1;
+            if (m_connected)
+                writeHeartbeat();
+        }
+    }
+    dispatch(msg);
 }
 
 void MySerialPort::dispatch(const mavlink_message_t &msg)

@@ -566,6 +566,7 @@ private:
     void setProofWaitWords(const QString &words);
     void setStreamWords(const QString &words);
     void replaceVehicleDropping(const QString &words, const char *key);
+    void takeFrame(const mavlink_message_t &msg);
     void dispatch(const mavlink_message_t &msg);
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);

@@ -34,11 +34,15 @@ Parsed parse(uint8_t chan, const QByteArray &bytes)
     mavlink_message_t msg;
     mavlink_status_t status;
     for (char c : bytes) {
-        const uint8_t r = mavlink_frame_char(chan, static_cast<uint8_t>(c), &msg, &status);
-        if (r == MAVLINK_FRAMING_OK)
-            out.frames.push_back(msg);
-        else if (r == MAVLINK_FRAMING_BAD_CRC)
-            ++out.badCrc;
+        uint8_t r = mavlink_frame_char(chan, static_cast<uint8_t>(c), &msg, &status);
+        while (r != MAVLINK_FRAMING_INCOMPLETE) {
+            if (r == MAVLINK_FRAMING_OK)
+                out.frames.push_back(msg);
+            else if (r == MAVLINK_FRAMING_BAD_CRC)
+                ++out.badCrc;
+            r = mavlink_frame_pending_buffer(mavlink_get_channel_buffer(chan), mavlink_get_channel_status(chan),
+                                             &msg, &status);
+        }
     }
     return out;
 }
@@ -447,6 +451,39 @@ private slots:
         const Parsed next = parse(0, goodFrame(77));
         QCOMPARE(int(next.frames.size()), 1);
         QCOMPARE(next.frames[0].seq, uint8_t(77));
+    }
+
+    // Frames held among the bytes of a rejected candidate come out when it is
+    // rejected, not with the next byte: on a link that falls quiet there may
+    // be none. Both ways of reading: by result, and frames only.
+    void heldFramesComeOutAtOnce()
+    {
+        const QByteArray held = goodFrame(2) + goodFrame(3);
+        // A false start whose claimed length ends exactly with the held frames.
+        QByteArray stream = goodFrame(1) + QByteArray("\xfd", 1);
+        stream.append(char(held.size() - 8));
+        stream.append("\x00\x00", 2);
+        stream += held;
+
+        resetChannel(0);
+        const Parsed p = parse(0, stream);
+        QCOMPARE(p.badCrc, 1);
+        QCOMPARE(int(p.frames.size()), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(p.frames[size_t(i)].seq, uint8_t(i + 1));
+
+        resetChannel(0);
+        mavlink_message_t msg;
+        mavlink_status_t st;
+        QList<int> seqs;
+        for (char c : stream) {
+            if (mavlink_parse_char(0, uint8_t(c), &msg, &st))
+                seqs << msg.seq;
+            while (mavlink_parse_pending(0, &msg, &st))
+                seqs << msg.seq;
+        }
+        QCOMPARE(seqs, QList<int>({1, 2, 3}));
+        QCOMPARE(mavlink_get_channel_status(0)->replay_len, uint16_t(0));
     }
 
     // An id missing from the table is checked with CRC_EXTRA 0.

@@ -50,6 +50,8 @@ bool SimVehicle::listenTcp(quint16 port)
         if (m_socket)
             m_socket->deleteLater();
         m_socket = s;
+        // What waited for the last connection never reaches this one.
+        dropQueued();
         m_listenerGreeted = false;
         // A radio sends each byte as it comes; left to Nagle, a paced frame
         // written in pieces would wait for the station's delayed ACK.
@@ -173,7 +175,14 @@ void SimVehicle::closePeer()
         m_socket->disconnectFromHost();
         m_socket->deleteLater();
         m_socket = nullptr;
+        dropQueued();
     }
+}
+
+void SimVehicle::dropQueued()
+{
+    m_txQueue.clear();
+    m_paceTimer.stop();
 }
 
 void SimVehicle::takeSystemIdParam()
@@ -300,11 +309,17 @@ void SimVehicle::followLineSpeed()
 void SimVehicle::writeWire(QByteArray bytes)
 {
     followLineSpeed();
-    if (m_bandwidth <= 0) {
+    // Unpaced bytes still leave behind what a cap queued before them: a
+    // byte stream is never reordered, or the station reads frames cut apart.
+    if (m_bandwidth <= 0 && m_txQueue.isEmpty()) {
         writeNow(bytes);
         return;
     }
     m_txQueue.append(bytes);
+    if (m_bandwidth <= 0) {
+        paceOut();
+        return;
+    }
     if (!m_paceTimer.isActive()) {
         m_paceClock.start();
         m_paceSent = 0;
@@ -432,15 +447,21 @@ void SimVehicle::onBytes(const QByteArray &bytes)
     mavlink_status_t status;
     for (char ch : bytes) {
         const uint8_t c = static_cast<uint8_t>(ch ^ static_cast<char>(m_mask));
-        if (!mavlink_frame_char_buffer(&m_rxBuffer, &m_rxStatus, c, &msg, &status))
-            continue;
-        Received r;
-        r.msg = msg;
-        r.mavlink2 = (msg.magic == MAVLINK_STX);
-        if (m_recordsIdentityQuestions || !isIdentityQuestion(msg))
-            m_received.append(r);
-        handle(msg);
-        emit messageReceived(msg);
+        // A rejected candidate is no frame; the frames its bytes held come
+        // out after it.
+        for (uint8_t result = mavlink_frame_char_buffer(&m_rxBuffer, &m_rxStatus, c, &msg, &status);
+             result != MAVLINK_FRAMING_INCOMPLETE;
+             result = mavlink_frame_pending_buffer(&m_rxBuffer, &m_rxStatus, &msg, &status)) {
+            if (result != MAVLINK_FRAMING_OK)
+                continue;
+            Received r;
+            r.msg = msg;
+            r.mavlink2 = (msg.magic == MAVLINK_STX);
+            if (m_recordsIdentityQuestions || !isIdentityQuestion(msg))
+                m_received.append(r);
+            handle(msg);
+            emit messageReceived(msg);
+        }
     }
 }
 

@@ -265,6 +265,7 @@ public:
     void sendParamValueOf(uint8_t componentId, int index);
     void sendParamListOf(uint8_t componentId);
     void sendHeartbeatOf(uint8_t componentId, uint8_t baseMode);
+    void dropQueued();
     // Reads a parameter file ("NAME,VALUE" or "NAME VALUE" lines, an optional
     // third field the MAV_PARAM_TYPE number, REAL32 without it; "#" starts a
     // comment) in place of the current set; false when it cannot be read.

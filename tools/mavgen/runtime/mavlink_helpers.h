@@ -392,25 +392,10 @@ MAVLINK_HELPER MAVLINK_ALWAYS_INLINE uint8_t _mav_parse_step(mavlink_message_t *
     return MAVLINK_FRAMING_INCOMPLETE;
 }
 
-/* Everything but the body bytes of a frame: kept out of line so that the
-   caller's loop around the byte-at-a-time parser stays small. */
-MAVLINK_HELPER MAVLINK_NOINLINE uint8_t _mav_frame_char_slow(mavlink_message_t *rxmsg, mavlink_status_t *status,
-                                                             uint8_t c, mavlink_message_t *r_message,
-                                                             mavlink_status_t *r_mavlink_status)
+/* What a step's result leaves in the status, and the copies for the caller. */
+MAVLINK_HELPER uint8_t _mav_frame_result(mavlink_message_t *rxmsg, mavlink_status_t *status, uint8_t res,
+                                         mavlink_message_t *r_message, mavlink_status_t *r_mavlink_status)
 {
-    uint8_t res;
-    if (MAVLINK_LIKELY(status->replay_len == 0)) {
-        res = _mav_parse_step(rxmsg, status, c);
-    } else {
-        _mav_replay_push_back(status, c);
-        res = MAVLINK_FRAMING_INCOMPLETE;
-        while (status->replay_len > 0 && res == MAVLINK_FRAMING_INCOMPLETE) {
-            uint8_t b = status->replay[status->replay_pos];
-            status->replay_pos++;
-            status->replay_len--;
-            res = _mav_parse_step(rxmsg, status, b);
-        }
-    }
     status->msg_received = res;
     if (res == MAVLINK_FRAMING_INCOMPLETE) {
         if (r_mavlink_status != NULL && r_mavlink_status != status) {
@@ -449,6 +434,36 @@ MAVLINK_HELPER MAVLINK_NOINLINE uint8_t _mav_frame_char_slow(mavlink_message_t *
     return res;
 }
 
+/* Parses the waiting bytes of a rejected candidate until one completes a
+   frame or a candidate, or none is left. */
+MAVLINK_HELPER uint8_t _mav_replay_run(mavlink_message_t *rxmsg, mavlink_status_t *status)
+{
+    uint8_t res = MAVLINK_FRAMING_INCOMPLETE;
+    while (status->replay_len > 0 && res == MAVLINK_FRAMING_INCOMPLETE) {
+        uint8_t b = status->replay[status->replay_pos];
+        status->replay_pos++;
+        status->replay_len--;
+        res = _mav_parse_step(rxmsg, status, b);
+    }
+    return res;
+}
+
+/* Everything but the body bytes of a frame: kept out of line so that the
+   caller's loop around the byte-at-a-time parser stays small. */
+MAVLINK_HELPER MAVLINK_NOINLINE uint8_t _mav_frame_char_slow(mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                             uint8_t c, mavlink_message_t *r_message,
+                                                             mavlink_status_t *r_mavlink_status)
+{
+    uint8_t res;
+    if (MAVLINK_LIKELY(status->replay_len == 0)) {
+        res = _mav_parse_step(rxmsg, status, c);
+    } else {
+        _mav_replay_push_back(status, c);
+        res = _mav_replay_run(rxmsg, status);
+    }
+    return _mav_frame_result(rxmsg, status, res, r_message, r_mavlink_status);
+}
+
 /* Feeds one received byte. Returns MAVLINK_FRAMING_OK when a valid frame is
    complete (copied to r_message, zero-extended to its full length), or
    MAVLINK_FRAMING_BAD_CRC when a candidate frame was rejected; the bytes of a
@@ -485,4 +500,36 @@ MAVLINK_HELPER uint8_t mavlink_parse_char(uint8_t chan, uint8_t c, mavlink_messa
                                           mavlink_status_t *r_mavlink_status)
 {
     return mavlink_frame_char(chan, c, r_message, r_mavlink_status) == MAVLINK_FRAMING_OK ? 1 : 0;
+}
+
+/* One byte can complete more than one result: after a rejected candidate its
+   bytes are parsed again, and whole frames may wait among them. Returns the
+   next result of what waits, with no new byte, as mavlink_frame_char_buffer
+   does; MAVLINK_FRAMING_INCOMPLETE once nothing waiting completes one. A
+   reader calls it after every result until then, so that a frame which came
+   just before the link fell quiet is not held until the next byte. */
+MAVLINK_HELPER uint8_t mavlink_frame_pending_buffer(mavlink_message_t *rxmsg, mavlink_status_t *status,
+                                                    mavlink_message_t *r_message,
+                                                    mavlink_status_t *r_mavlink_status)
+{
+    if (MAVLINK_LIKELY(status->replay_len == 0)) {
+        return MAVLINK_FRAMING_INCOMPLETE;
+    }
+    return _mav_frame_result(rxmsg, status, _mav_replay_run(rxmsg, status), r_message, r_mavlink_status);
+}
+
+/* Returns 1 when a frame waiting on the channel completed (copied to
+   r_message), else 0: rejected candidates among the waiting bytes are passed
+   over. Called after every byte fed with mavlink_parse_char, until it gives 0. */
+MAVLINK_HELPER uint8_t mavlink_parse_pending(uint8_t chan, mavlink_message_t *r_message,
+                                             mavlink_status_t *r_mavlink_status)
+{
+    mavlink_message_t *rxmsg = mavlink_get_channel_buffer(chan);
+    mavlink_status_t *status = mavlink_get_channel_status(chan);
+    while (status->replay_len > 0) {
+        if (mavlink_frame_pending_buffer(rxmsg, status, r_message, r_mavlink_status) == MAVLINK_FRAMING_OK) {
+            return 1;
+        }
+    }
+    return 0;
 }
