@@ -112,15 +112,20 @@ public:
             m_sim->closePeer();
         }
     }
-    // The silent vehicle beats again on the link still open; true once its
-    // parameters are read anew.
+    // The silent vehicle beats again on the link still open, at its rate
+    // until its parameters are read anew (then true): the corrupted frames
+    // of a noisy download may leave a false frame start open that swallows
+    // its first heartbeat or two, as on a real radio.
     Q_INVOKABLE bool answerAgain()
     {
         MySerialPort *link = MySerialPort::getInstance();
         link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
         QSignalSpy read(link, &MySerialPort::paramDownloadSuccessfully);
         m_sim->sendHeartbeat();
-        return read.wait(20000) && link->isSerialPortOpen();
+        m_sim->startHeartbeats(250);
+        const bool back = read.wait(20000);
+        m_sim->stopHeartbeats();
+        return back && link->isSerialPortOpen();
     }
     // The silent vehicle heard again on the link still open, as "same"
     // (itself, its clock gone on), "sameHeardFirst" (itself, its clock and
