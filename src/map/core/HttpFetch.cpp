@@ -78,7 +78,9 @@ HttpResult HttpGet(const QString &url, const HttpHeaders &headers, int timeoutMs
         if (tooLarge || packed)
             return;
         result.answered = true;
-        const QByteArray piece = reply->readAll();
+        // Never more than one byte past the limit at a time, however much
+        // the network thread had buffered when the loop got to it.
+        const QByteArray piece = reply->read(maxBytes - result.bytesRead + 1);
         result.bytesRead += piece.size();
         if (result.bytesRead > maxBytes) {
             tooLarge = true;

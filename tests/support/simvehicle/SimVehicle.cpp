@@ -1,9 +1,12 @@
 #include "SimVehicle.h"
+
+#include <QFileInfo>
 #include "SimReceivePacer.h"
 #include "SimVehicleCalibration.h"
 #include "SimLogServer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -67,14 +70,47 @@ quint16 SimVehicle::tcpPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
+namespace {
+// Whether a serial port lock file names the device, in any directory the
+// serial port library may keep its locks in.
+bool serialLockNames(const QString &devicePath)
+{
+    QString name = devicePath;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name.remove(0, 5);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *dir : {"/var/lock", "/run/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp",
+                            "/var/tmp", "/var/lock/lockdev"})
+        if (QFileInfo::exists(QLatin1String(dir) + QLatin1String("/LCK..") + name))
+            return true;
+    return false;
+}
+} // namespace
+
 bool SimVehicle::openPty()
 {
     // Whoever opens this terminal is a new listener, also after an unplug.
     m_listenerGreeted = false;
-    m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (m_ptyMaster < 0 || ::grantpt(m_ptyMaster) != 0 || ::unlockpt(m_ptyMaster) != 0)
+    // A terminal number another test process still names in a serial port
+    // lock (its vehicle unplugged, its station not yet closed) would fail
+    // the station's open here: such a terminal is held aside, so that the
+    // next one has another number, and given back once one is found.
+    QList<int> heldAside;
+    bool opened = false;
+    for (;;) {
+        m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
+        opened = m_ptyMaster >= 0 && ::grantpt(m_ptyMaster) == 0 && ::unlockpt(m_ptyMaster) == 0;
+        if (!opened)
+            break;
+        m_ptyPath = QString::fromLocal8Bit(::ptsname(m_ptyMaster));
+        if (!serialLockNames(m_ptyPath) || heldAside.size() >= 16)
+            break;
+        heldAside << m_ptyMaster;
+    }
+    for (int fd : qAsConst(heldAside))
+        ::close(fd);
+    if (!opened)
         return false;
-    m_ptyPath = QString::fromLocal8Bit(::ptsname(m_ptyMaster));
     // Raw line discipline before the station opens the other end, so that
     // nothing is echoed or translated in between.
     const int slave = ::open(::ptsname(m_ptyMaster), O_RDWR | O_NOCTTY);
