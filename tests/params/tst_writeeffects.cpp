@@ -1040,13 +1040,22 @@ private slots:
         c.command = uint16_t(command);
         c.params = {command == MAV_CMD_PREFLIGHT_STORAGE ? 2.0f : 1.0f, 0, 0, 0, 0, 0, 0};
         QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        // Only this command's ends: the station's own questions of who the
+        // vehicle is end through the same sender, at their own pace.
+        const auto endsOfCommand = [&ended, command] {
+            QList<QList<QVariant>> out;
+            for (const QList<QVariant> &e : qAsConst(ended))
+                if (e.at(0).toInt() == command)
+                    out << e;
+            return out;
+        };
         CommandSender::instance()->send(c);
-        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(endsOfCommand().size(), 1, kWait);
         const bool leaves = !armed && consent == Consent::Given;
         channeltest::settle(m_sim);
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size(), leaves ? 1 : 0);
         if (!leaves) {
-            const QString words = ended.last().at(3).toString();
+            const QString words = endsOfCommand().last().at(3).toString();
             QVERIFY2(words.contains(CommandSender::nameAsSent(command, c.params)), qPrintable(words));
             QVERIFY(words.contains(text("effectRestart")));
         }
