@@ -810,8 +810,14 @@ private slots:
         controller->calibrateCompass();
         QTRY_COMPARE_WITH_TIMEOUT(controller->calTypeInProgress(),
                                   int(SensorsComponentController::CalTypeOffboardCompass), kWait);
-        QCOMPARE(ended.size(), 1);
-        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Refused));
+        // The probe's end alone: the station's own questions of who the
+        // vehicle is end through the same sender at their own pace.
+        QList<QList<QVariant>> probeEnds;
+        for (const QList<QVariant> &e : qAsConst(ended))
+            if (e.at(0).toInt() == MAV_CMD_DO_CANCEL_MAG_CAL)
+                probeEnds << e;
+        QCOMPARE(probeEnds.size(), 1);
+        QCOMPARE(probeEnds.first().at(1).toInt(), int(CommandSender::Refused));
         QVERIFY(!m_banner->property("shown").toBool());
         QVERIFY(bannerLines().isEmpty());
         controller->cancelCalibration();

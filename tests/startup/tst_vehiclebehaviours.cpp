@@ -127,7 +127,13 @@ private slots:
                                   words("modeAcceptedNotShown").arg(QStringLiteral("LOITER"), QStringLiteral("STABILIZE")),
                                   kWait);
         QCOMPARE(ui()->modeNotShown(), QStringLiteral("The vehicle accepted LOITER but stays in STABILIZE"));
-        QCOMPARE(ended.first().at(1).toInt(), int(CommandSender::Accepted));
+        // The mode order's end, whatever question of who the vehicle is
+        // ended meanwhile through the same sender.
+        const auto modeEnd = std::find_if(ended.cbegin(), ended.cend(), [](const QList<QVariant> &e) {
+            return e.at(0).toInt() == CommandSender::kSetMode;
+        });
+        QVERIFY(modeEnd != ended.cend());
+        QCOMPARE(modeEnd->at(1).toInt(), int(CommandSender::Accepted));
         QCOMPARE(ui()->knownMode(), QStringLiteral("STABILIZE"));
 
         // A mode it does fly: the words go, none come.
