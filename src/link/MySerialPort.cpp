@@ -267,6 +267,11 @@ int MySerialPort::disconnectIntervalMs() const
     return m_disconnectTimeout * m_timeUnitMs;
 }
 
+int MySerialPort::telemetryIntervalMs() const
+{
+    return m_telemetryTimeout * m_timeUnitMs;
+}
+
 // ---------------------------------------------------------------- link kinds
 
 void MySerialPort::setInterFace(int interfaceNum)
@@ -1263,7 +1268,7 @@ void MySerialPort::keepAlive()
     // Each frame sets the whole bound again: a wait run on after a stall
     // has its own length, which is no silence bound.
     m_disconnectTimer->start(disconnectIntervalMs());
-    m_telemetryTimer->start(m_telemetryTimeout * m_timeUnitMs);
+    m_telemetryTimer->start(telemetryIntervalMs());
 }
 
 void MySerialPort::telemetryTimedOut()
@@ -1521,7 +1526,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
         m_disconnectTimer->setInterval(disconnectIntervalMs());
         m_disconnectTimer->start();
         m_lateAtHeartbeat = m_loopLateness.totalMs();
-        m_telemetryTimer->setInterval(m_telemetryTimeout * m_timeUnitMs);
+        m_telemetryTimer->setInterval(telemetryIntervalMs());
         m_telemetryTimer->start();
     }
     const int armedBefore = m_vehicle.armed();

@@ -354,6 +354,7 @@ public:
     // Length of the "second" of the link timers; tests shorten it.
     void setTimeUnitMs(int ms);
     int disconnectIntervalMs() const;
+    int telemetryIntervalMs() const;
 
     // The vehicle on the link: who it is, since when (its epoch), what it
     // said of itself; an accepted command whose effect the vehicle's reports

@@ -113,27 +113,6 @@ private:
         return server.waitForNewConnection(kWait) ? server.nextPendingConnection() : nullptr;
     }
 
-    static mavlink_message_t heartbeat()
-    {
-        mavlink_message_t beat;
-        mavlink_msg_heartbeat_pack(1, MAV_COMP_ID_AUTOPILOT1, &beat, MAV_TYPE_QUADROTOR,
-                                   MAV_AUTOPILOT_ARDUPILOTMEGA, 0, 0, MAV_STATE_STANDBY);
-        return beat;
-    }
-
-    static QByteArray frameBytes(const mavlink_message_t &msg)
-    {
-        uint8_t buffer[MAVLINK_MAX_PACKET_LEN];
-        return QByteArray(reinterpret_cast<const char *>(buffer), int(mavlink_msg_to_send_buffer(buffer, &msg)));
-    }
-
-    static QByteArray masked(QByteArray bytes)
-    {
-        for (char &c : bytes)
-            c = static_cast<char>(c ^ static_cast<char>(linktest::wantedMask()));
-        return bytes;
-    }
-
     void verifyTables(const QList<SimVehicle::Param> &set)
     {
         QCOMPARE(m_link->paramTableSize(), set.size());
@@ -258,11 +237,11 @@ private slots:
         QTcpServer first;
         QTcpSocket *peer = openToQuietVehicle(first);
         QVERIFY(peer);
-        QByteArray bytes = frameBytes(heartbeat());
+        QByteArray bytes = linktest::autopilotHeartbeat();
         const char head[] = {char(MAVLINK_STX), char(MAVLINK_MSG_ID_LOG_DATA_LEN), 0, 0, 7, 1,
                              char(MAV_COMP_ID_AUTOPILOT1), char(MAVLINK_MSG_ID_LOG_DATA), 0, 0};
         bytes.append(head, int(sizeof head));
-        peer->write(masked(bytes));
+        peer->write(linktest::masked(bytes, linktest::wantedMask()));
         QTRY_VERIFY_WITH_TIMEOUT(m_link->vehicleHeard(), kWait);
         m_link->closeSerialPort(0);
         QVERIFY(!m_link->vehicleHeard());
@@ -302,7 +281,7 @@ private slots:
             server.close();
             peer = openToQuietVehicle(server);
             QVERIFY(peer);
-            peer->write(masked(frameBytes(heartbeat())));
+            peer->write(linktest::masked(linktest::autopilotHeartbeat(), linktest::wantedMask()));
             clock.start();
             while (!m_link->vehicleHeard() && clock.elapsed() < kWait)
                 QCoreApplication::processEvents();
@@ -321,10 +300,11 @@ private slots:
         while (clock.elapsed() < 5)
             QCoreApplication::processEvents();
         QVERIFY(m_link->vehicleHeard());
-        mavlink_message_t status;
-        mavlink_msg_sys_status_pack(1, MAV_COMP_ID_AUTOPILOT1, &status, 0, 0, 0, 500, 12000, -1, -1, 0,
-                                    0, 0, 0, 0, 0, 0, 0, 0);
-        peer->write(masked(frameBytes(status)));
+        // A SYS_STATUS of the autopilot: a frame of the vehicle, no heartbeat.
+        const QByteArray status = linktest::referenceFrame(true, 1, 1, 1, MAVLINK_MSG_ID_SYS_STATUS,
+                                                           linktest::Payload().zeros(MAVLINK_MSG_ID_SYS_STATUS_MIN_LEN).bytes,
+                                                           MAVLINK_MSG_ID_SYS_STATUS_CRC);
+        peer->write(linktest::masked(status, linktest::wantedMask()));
         peer->flush();
         clock.start();
         while (m_link->vehicleHeard() && clock.elapsed() < kWait)
