@@ -93,6 +93,9 @@ private:
     {
         if (!m_link->isSerialPortOpen() || !m_sim->hasPeer())
             return;
+        // The rest of a list a case no longer waits for goes first: its
+        // values would otherwise land in the next case.
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->sendingDone(), kWait);
         m_sim->clearReceived();
         m_link->writeHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedIds().contains(MAVLINK_MSG_ID_HEARTBEAT), kWait);

@@ -353,6 +353,8 @@ public:
     static constexpr int kListLeadMs = 50;
     void setParamBurst(bool on) { m_paramBurst = on; }
     bool sendQueueEmpty() const { return m_txQueue.isEmpty(); }
+    // Nothing queued and no list still being sent value by value.
+    bool sendingDone() const { return m_txQueue.isEmpty() && m_pacedParams.isEmpty(); }
     // Bytes per second it takes in (0, the default: as fast as they come);
     // what comes faster waits, in order, as behind a slow radio
     // (SimReceivePacer.h).
