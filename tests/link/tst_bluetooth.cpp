@@ -286,11 +286,19 @@ private slots:
         peer->write(block);
         peer->flush();
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), kWait);
-        QByteArray all;
-        for (const QList<QVariant> &args : qAsConst(received))
-            all += args.at(0).toByteArray();
-        QTRY_COMPARE_WITH_TIMEOUT(all.size() >= block.size(), true, kWait);
-        QCOMPARE(all, block);
+        // Joined afresh at every look: a block may come in more than one piece.
+        const auto all = [&received] {
+            QByteArray bytes;
+            for (const QList<QVariant> &args : qAsConst(received))
+                bytes += args.at(0).toByteArray();
+            return bytes;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(all().size() >= block.size(),
+                                  qPrintable(QStringLiteral("%1 bytes of %2 came: %3")
+                                                 .arg(all().size()).arg(block.size())
+                                                 .arg(QString::fromLatin1(all().toHex(' ')))),
+                                  kWait);
+        QCOMPARE(all(), block);
 
         m_link->_writeBytes("abc", 3);
         QTRY_VERIFY_WITH_TIMEOUT(peer->bytesAvailable() >= 3 || peer->waitForReadyRead(50), kWait);

@@ -143,7 +143,8 @@ TestCase {
             compare(question.opened, false)
         }
         tryVerify(function () { return paramBench.lastSet("RANGE_0_3") === Number(data.value) }, kWait)
-        tryCompare(rowTexts("RANGE_0_3"), 1, data.value)
+        tryVerify(function () { return rowTexts("RANGE_0_3")[1] === data.value }, kWait,
+                  "RANGE_0_3 shows " + data.value + " (it showed " + rowTexts("RANGE_0_3")[1] + " when the wait began)")
     }
 
     // One edit both out of its documented range and turning a protection off
@@ -191,7 +192,8 @@ TestCase {
         // No second question on the way to the vehicle: the one answer holds.
         if (data.sets > 0) {
             tryVerify(function () { return paramBench.lastSet("FS_EKF_THRESH") === 0 }, kWait)
-            tryCompare(rowTexts("FS_EKF_THRESH"), 1, "0")
+            tryVerify(function () { return rowTexts("FS_EKF_THRESH")[1] === "0" }, kWait,
+                      "FS_EKF_THRESH shows 0 (it showed " + rowTexts("FS_EKF_THRESH")[1] + " when the wait began)")
         }
         verify(paramBench.drain())
         compare(paramBench.setCount("FS_EKF_THRESH"), data.sets)
@@ -257,7 +259,8 @@ TestCase {
         compare(paramBench.setCount("SYS_AUTOSTART"), 0)
         WriteEffects.sendHeld()
         tryVerify(function () { return paramBench.lastSet("SYS_AUTOSTART") === 4002 }, kWait)
-        tryCompare(rowTexts("SYS_AUTOSTART"), 1, "4002")
+        tryVerify(function () { return rowTexts("SYS_AUTOSTART")[1] === "4002" }, kWait,
+                  "SYS_AUTOSTART shows 4002 (it showed " + rowTexts("SYS_AUTOSTART")[1] + " when the wait began)")
     }
 
     // An edit the vehicle never echoes shows at once, then goes back to the
@@ -273,7 +276,8 @@ TestCase {
         var outcome = child("editOutcome")
         tryCompare(outcome, "opened", true, kWait)
         compare(outcome.messageDescription, "The vehicle did not confirm: THR_MIN.")
-        tryCompare(rowTexts("THR_MIN"), 1, "130")
+        tryVerify(function () { return rowTexts("THR_MIN")[1] === "130" }, kWait,
+                  "THR_MIN shows the vehicle's 130 again (it showed " + rowTexts("THR_MIN")[1] + " when the wait began)")
         shoot("edit-not-confirmed")
     }
 
