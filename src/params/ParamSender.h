@@ -54,8 +54,11 @@ public:
     // values); the vehicle's values with the pending set when empty.
     // `askWhenHeld`: a write held for want of a consent is asked about on
     // its own (false: the caller asks for its whole set).
+    // `rows`: the write is a row of a set that leaves row by row (a file),
+    // judged as WriteEffects::ofRow judges it; `others` is then unused.
     bool send(const QString &name, double value, uint8_t paramType = 0,
-              const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true);
+              const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true,
+              const WriteEffects::RowSet *rows = nullptr);
     // Whether send() would pack this value; the reason of a refusal in *why.
     bool accepts(const QString &name, double value, uint8_t paramType = 0,
                  QString *why = nullptr) const;

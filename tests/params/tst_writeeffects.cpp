@@ -599,7 +599,9 @@ private slots:
         startRecording();
         CompassSensorParameters *compass = CompassSensorParameters::instance();
         QCOMPARE(compass->moveShownCompass(compass->priorityOrder(), 1, 1),
-                 int(CompassSensorParameters::VehicleArmed));
+                 int(CompassSensorParameters::Refused));
+        // The page's words, given by the one write's judgement.
+        QCOMPARE(compass->moveRefusal(), text("compassOrderArmed"));
         QCOMPARE(recorded(), QList<Sent>());
     }
 
