@@ -1092,6 +1092,11 @@ Lookup landing(const QVector<ParamWrite::Value> &rows, const QVector<bool> &out)
     };
 }
 
+QString rowKey(const QString &name, double value)
+{
+    return name + QLatin1Char('\n') + QString::number(value, 'g', 17);
+}
+
 } // namespace
 
 RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &keptBack)
@@ -1122,12 +1127,14 @@ RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &kep
             const ParamWrite::Value &row = rows.at(i);
             const Effect e = graver(ofParam(row.name, row.value, set.afterYes),
                                     ofParam(row.name, row.value, set.afterNo));
-            if (e.refused())
+            if (e.refused()) {
                 never[i] = true;
-            else if (e.needsConsent())
+                set.refused.insert(rowKey(row.name, row.value), e);
+            } else if (e.needsConsent()) {
                 set.waits[i] = true;
-            else
+            } else {
                 continue;
+            }
             added = true;
         }
     }
@@ -1136,7 +1143,15 @@ RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &kep
 
 Effect ofRow(const QString &name, double value, const RowSet &rows)
 {
+    // An order is judged as the set will stand, as a set sent whole is: a
+    // swap or a raised pair stands crossed only between two of its rows.
+    // What a row does as it leaves is asked about all the same.
+    const auto refused = rows.refused.constFind(rowKey(name, value));
+    if (refused != rows.refused.constEnd())
+        return refused.value();
     Effect e = ofParam(name, value);
+    if (e.refused())
+        e = Effect();
     if (rows.afterYes)
         e = graver(e, ofParam(name, value, rows.afterYes));
     if (rows.afterNo)

@@ -186,11 +186,15 @@ struct RowSet
     Lookup afterYes;
     Lookup afterNo;
     QVector<bool> waits; // by row
+    // The rows refused as the set may stand ("NAME\nVALUE"): left out of
+    // both ways it stands, and refused so when they leave.
+    QHash<QString, Effect> refused;
 };
 RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &keptBack = {});
 // A row of such a set as it leaves: the gravest of its judgements against
 // afterYes, afterNo and the values as they stand now (the rows before it
-// sent, the rows after it not yet).
+// sent, the rows after it not yet); an order only as the set will stand,
+// as writeAll judges one.
 Effect ofRow(const QString &name, double value, const RowSet &rows);
 // Commands by their own number and parameters.
 Effect ofCommand(int command, const std::array<float, 7> &params);
