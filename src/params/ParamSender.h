@@ -25,7 +25,9 @@ class MySerialPort;
 //   refused and logged;
 // - the write's effect (WriteEffects), judged against the vehicle's own
 //   value of the name and, for the other names, the values a set (an
-//   Update, a file) is about to give: a broken order never leaves; an
+//   Update, a file) is about to give (a file's rows, which leave one by
+//   one and are asked about once at its end, also as the file may stand
+//   after that answer, Yes or No: WriteEffects::ofRow): a broken order never leaves; an
 //   effect that needs the operator's consent leaves only with a consent to
 //   that very effect, given for this vehicle, these values and this state
 //   (WriteConsent), and is used up. Without one the write is held for the
