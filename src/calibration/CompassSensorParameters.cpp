@@ -1,7 +1,5 @@
 #include "CompassSensorParameters.h"
 
-#include "MySerialPort.h"
-
 #include "LocalStrings.h"
 
 #include <QRegularExpression>
