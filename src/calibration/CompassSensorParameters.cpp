@@ -1,7 +1,5 @@
 #include "CompassSensorParameters.h"
 
-#include "MySerialPort.h"
-
 #include "LocalStrings.h"
 
 #include <QRegularExpression>
@@ -12,6 +10,7 @@
 
 #include "ParamWrite.h"
 #include "ReportedParams.h"
+#include "WriteEffects.h"
 
 namespace {
 
@@ -61,11 +60,6 @@ float CompassSensorParameters::readParameter(const QString &name)
     // The accessor's record for a missing name is empty; the name check keeps
     // the rule "missing reads 0" whatever the accessor keeps.
     return m_reader.getParamId() == name ? m_reader.getParamValue() : 0.0f;
-}
-
-void CompassSensorParameters::copyParameter(const QString &source, const QString &target)
-{
-    writeParameter(target, readParameter(source));
 }
 
 void CompassSensorParameters::getUpdatedCompassSensorParameters()
@@ -240,17 +234,28 @@ int CompassSensorParameters::setCompassPriority(int position, int direction)
         if (reportedValue(name, &held) && held != place.id)
             changes.append({name, place.id});
     }
+    m_moveRefusal.clear();
     if (changes.isEmpty())
         return 0;
-    ParamWrite::writeAll(m_reader, changes);
+    if (ParamWrite::writeAll(m_reader, changes))
+        return changes.size();
+    // The one write refused the set (armed, one compass twice): nothing of
+    // it went out. Its own words tell the page why.
+    const WriteEffects::Lookup asMoved = WriteEffects::withSet(changes);
+    for (const ParamWrite::Value &change : qAsConst(changes)) {
+        const WriteEffects::Effect e = WriteEffects::ofParam(change.name, change.value, asMoved);
+        if (e.refused()) {
+            m_moveRefusal = e.words;
+            return Refused;
+        }
+    }
     return changes.size();
 }
 
 int CompassSensorParameters::moveShownCompass(const QVariantList &shownOrder, int position,
                                               int direction)
 {
-    if (MySerialPort::getInstance()->armedFlag() == 1)
-        return VehicleArmed;
+    m_moveRefusal.clear();
     const QVariantList current = priorityOrder();
     bool same = current.size() == shownOrder.size();
     for (int i = 0; same && i < current.size(); ++i)
@@ -262,14 +267,19 @@ void CompassSensorParameters::adjustCompassPriorityIfDevId1IsZero()
 {
     const float d1 = readParameter(QString::fromLatin1(kDevId[0]));
     const float d2 = readParameter(QString::fromLatin1(kDevId[1]));
-    if (isZero(d1) && !isZero(d2)) {
-        copyParameter(QString::fromLatin1(kDevId[2]), QString::fromLatin1(kPrio[0]));
-        copyParameter(QString::fromLatin1(kDevId[0]), QString::fromLatin1(kPrio[2]));
-    } else if (!isZero(d1) && isZero(d2)) {
-        copyParameter(QString::fromLatin1(kDevId[2]), QString::fromLatin1(kPrio[1]));
-        copyParameter(QString::fromLatin1(kDevId[1]), QString::fromLatin1(kPrio[2]));
-    } else {
+    // The two places change together: judged one by one, the first would
+    // list the third compass twice until the second arrived.
+    const auto copied = [this](int from, int to) {
+        return ParamWrite::Value {QString::fromLatin1(kPrio[to]),
+                                  double(readParameter(QString::fromLatin1(kDevId[from])))};
+    };
+    QVector<ParamWrite::Value> set;
+    if (isZero(d1) && !isZero(d2))
+        set = {copied(2, 0), copied(0, 2)};
+    else if (!isZero(d1) && isZero(d2))
+        set = {copied(2, 1), copied(1, 2)};
+    else
         return;
-    }
+    ParamWrite::writeAll(m_reader, set);
     emit priorityChanged();
 }

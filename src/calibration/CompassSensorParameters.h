@@ -61,12 +61,20 @@ public:
     // its own), "deviceId", "place": 0 for the primary, 1, 2; -1 for a
     // compass the priority does not name, listed after the others}.
     Q_INVOKABLE QVariantList compassRows() const;
+    // What a move came to when nothing of it was sent: OrderChanged (below)
+    // or Refused, by the one write's judgement of the compass order, which
+    // every writer meets alike (WriteEffects: refused while the vehicle is
+    // armed, as it takes the order only at a restart an armed vehicle is
+    // never given; refused when it would list one compass twice);
+    // moveRefusal() gives its words.
+    enum MoveResult { OrderChanged = -1, Refused = -2 };
+    Q_ENUM(MoveResult)
     // Moves the compass at a place of priorityOrder() (0..2) one place
     // towards the first (direction 1) or the last (any other direction),
     // writing only the COMPASS_PRIOn_ID whose value changes, and only names
-    // the vehicle reported. Returns how many went out: 0 when the move
-    // changes nothing (the first up, the last down, a place without a
-    // compass, two equal ids).
+    // the vehicle reported, as one set. Returns how many went out: 0 when
+    // the move changes nothing (the first up, the last down, a place
+    // without a compass, two equal ids); Refused, with nothing sent.
     Q_INVOKABLE int setCompassPriority(int position, int direction);
     // What a page's Up or Down sends: the move of setCompassPriority, made
     // only while the vehicle's priority order is still the one the page
@@ -74,14 +82,12 @@ public:
     // move computed on an order another station has changed since would
     // promote the compass the operator meant to demote; OrderChanged, with
     // nothing sent, when the orders differ.
-    // VehicleArmed, with nothing sent, while the vehicle is armed: the
-    // order takes effect only at a restart, which an armed vehicle is
-    // never given, so the move would wait on the vehicle unannounced.
-    enum MoveResult { OrderChanged = -1, VehicleArmed = -2 };
-    Q_ENUM(MoveResult)
     Q_INVOKABLE int moveShownCompass(const QVariantList &shownOrder, int position, int direction);
-    // With the first or the second compass missing, moves the others up;
-    // emits priorityChanged when it wrote.
+    // The judgement's words for the last move Refused (the effect, without
+    // the write's name: "The vehicle is armed: ..."); empty after any other.
+    Q_INVOKABLE QString moveRefusal() const { return m_moveRefusal; }
+    // With the first or the second compass missing, moves the others up,
+    // as one set; emits priorityChanged when it wrote.
     Q_INVOKABLE void adjustCompassPriorityIfDevId1IsZero();
 
 signals:
@@ -103,11 +109,10 @@ private:
     // What the vehicle reported for the name (ReportedParams: a write still
     // waiting for its echo is no value of the vehicle's); false for none.
     bool reportedValue(const QString &name, double *value) const;
-    // Sends the source's table value as the target and records it.
-    void copyParameter(const QString &source, const QString &target);
 
     static CompassSensorParameters *s_instance;
 
+    QString m_moveRefusal;
     double m_declination = 0;
     int m_fitness = 0;
     ReadDatabase m_reader;

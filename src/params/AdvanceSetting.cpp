@@ -396,6 +396,11 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
         }
         m_uploadRows.append(std::move(row));
     }
+    m_rowValues.clear();
+    for (const ParamFileRow &row : qAsConst(m_uploadRows))
+        m_rowValues.append({row.name, row.value, 0});
+    m_keptBack = QVector<bool>(m_rowValues.size(), false);
+    m_rowSet = WriteEffects::planRows(m_rowValues, m_keptBack);
     if (!m_uploadRows.isEmpty()) {
         if (!m_echoHooked) {
             connect(MySerialPort::getInstance(), &MySerialPort::paramUpdated, this,
@@ -419,7 +424,7 @@ bool AdvanceSetting::sendCurrentRow()
     // after the wait, as every unconfirmed write does.
     // A row held for the operator's answer is asked about once, with the
     // others, when the upload ends (finishUpload).
-    if (!ParamWrite::write(m_db, row.name, row.value, 0, false)) {
+    if (!ParamWrite::write(m_db, row.name, row.value, 0, false, &m_rowSet)) {
         // The vehicle lacks the name, or the parameter's type on this
         // vehicle cannot take the value (a fraction for a parameter it
         // holds as an integer, which an ArduPilot vehicle would store cut,
@@ -431,8 +436,9 @@ bool AdvanceSetting::sendCurrentRow()
         // about: the words say which (the type's range, or a fraction for
         // an integer).
         const QString why = reported ? writeRefusal(row.name, row.valueText.trimmed()) : QString();
-        const WriteEffects::Effect effect =
-            reported && why.isEmpty() ? ParamSender::effectOf(row.name, row.value) : WriteEffects::Effect();
+        const WriteEffects::Effect effect = reported && why.isEmpty()
+                                                ? WriteEffects::ofRow(row.name, row.value, m_rowSet)
+                                                : WriteEffects::Effect();
         if (!reported) {
             m_missing.append(line);
         } else if (!why.isEmpty()) {
@@ -441,6 +447,12 @@ bool AdvanceSetting::sendCurrentRow()
         } else if (effect.needsConsent()) {
             m_heldRows.append(WriteEffects::heldText(row.name, row.value, effect));
             m_heldValues.append({row.name, row.value, 0});
+            // Held as it left, beyond the plan (the vehicle moved since the
+            // file was read): the rows after it are judged without it.
+            if (!m_rowSet.waits.value(m_uploadRow)) {
+                m_keptBack[m_uploadRow] = true;
+                m_rowSet = WriteEffects::planRows(m_rowValues, m_keptBack);
+            }
         } else if (effect.refused()) {
             m_skipped.append(line);
             m_reasons.append(WriteEffects::refusalText(row.name, row.value, effect));

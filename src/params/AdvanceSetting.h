@@ -11,6 +11,7 @@
 #include "ParamMetaData.h"
 #include "ParamWrite.h"
 #include "ReadDatabase.h"
+#include "WriteEffects.h"
 
 // The full parameter editor: every parameter of the vehicle with its metadata
 // (description, range, options), search, single edits, and parameter files
@@ -31,7 +32,10 @@
 // the row is sent again, at most `maxResends` times, and then the upload moves
 // on and lists the row as not confirmed. An echo moves on at once, so a
 // vehicle that answers sets the pace; a silent one gets one row per step. A
-// row whose value the vehicle holds already is passed over unsent.
+// row whose value the vehicle holds already is passed over unsent. A row
+// whose effect needs the operator's consent waits, with every row that is
+// sound only if it lands, for one question at the end (WriteEffects::planRows):
+// after a No none of them is on the vehicle.
 // Rows go out through the shared write (ParamWrite), so the tables show a
 // row's value at once and take it back when the vehicle does not confirm it
 // (MySerialPort::showParamWrite); at the end the rows not confirmed are
@@ -250,6 +254,12 @@ private:
     QStringList m_confirmedRows;
     QStringList m_heldRows;
     QVector<ParamWrite::Value> m_heldValues;
+    // The upload's rows as one set (WriteEffects::planRows): each row is
+    // judged as the file may stand after the answer about its held rows,
+    // Yes or No, so every row the question names is still unsent then.
+    QVector<ParamWrite::Value> m_rowValues;
+    QVector<bool> m_keptBack;
+    WriteEffects::RowSet m_rowSet;
     // The upload's held rows are asked about: its summary waits for the answer.
     bool m_awaitingAnswer = false;
     QStringList m_missing;

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <optional>
+
 ParamSender *ParamSender::s_instance = nullptr;
 
 ParamSender *ParamSender::instance()
@@ -118,13 +120,16 @@ bool ParamSender::admits(const QString &name, double value, const WriteEffects::
 }
 
 bool ParamSender::send(const QString &name, double value, uint8_t paramType,
-                       const WriteEffects::Lookup &others, bool askWhenHeld)
+                       const WriteEffects::Lookup &others, bool askWhenHeld, const WriteEffects::RowSet *rows)
 {
     MySerialPort *link = MySerialPort::getInstance();
     if (QThread::currentThread() != link->thread()) {
+        // The row's set travels as a copy: the caller's may be gone by then.
+        const std::optional<WriteEffects::RowSet> set =
+            rows ? std::optional<WriteEffects::RowSet>(*rows) : std::nullopt;
         QMetaObject::invokeMethod(
-            this, [this, name, value, paramType, others, askWhenHeld] {
-                send(name, value, paramType, others, askWhenHeld);
+            this, [this, name, value, paramType, others, askWhenHeld, set] {
+                send(name, value, paramType, others, askWhenHeld, set ? &*set : nullptr);
             },
             Qt::QueuedConnection);
         return true;
@@ -143,7 +148,7 @@ bool ParamSender::send(const QString &name, double value, uint8_t paramType,
         qWarning().noquote() << "Parameter" << name << "not written:" << why;
         return false;
     }
-    const WriteEffects::Effect effect = effectOf(name, value, others);
+    const WriteEffects::Effect effect = rows ? WriteEffects::ofRow(name, value, *rows) : effectOf(name, value, others);
     if (!admits(name, value, effect, true)) {
         if (effect.needsConsent() && askWhenHeld)
             WriteEffectsModel::instance()->hold({{name, value, paramType}});

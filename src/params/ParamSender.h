@@ -25,7 +25,9 @@ class MySerialPort;
 //   refused and logged;
 // - the write's effect (WriteEffects), judged against the vehicle's own
 //   value of the name and, for the other names, the values a set (an
-//   Update, a file) is about to give: a broken order never leaves; an
+//   Update, a file) is about to give (a file's rows, which leave one by
+//   one and are asked about once at its end, also as the file may stand
+//   after that answer, Yes or No: WriteEffects::ofRow): a broken order never leaves; an
 //   effect that needs the operator's consent leaves only with a consent to
 //   that very effect, given for this vehicle, these values and this state
 //   (WriteConsent), and is used up. Without one the write is held for the
@@ -54,8 +56,11 @@ public:
     // values); the vehicle's values with the pending set when empty.
     // `askWhenHeld`: a write held for want of a consent is asked about on
     // its own (false: the caller asks for its whole set).
+    // `rows`: the write is a row of a set that leaves row by row (a file),
+    // judged as WriteEffects::ofRow judges it; `others` is then unused.
     bool send(const QString &name, double value, uint8_t paramType = 0,
-              const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true);
+              const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true,
+              const WriteEffects::RowSet *rows = nullptr);
     // Whether send() would pack this value; the reason of a refusal in *why.
     bool accepts(const QString &name, double value, uint8_t paramType = 0,
                  QString *why = nullptr) const;

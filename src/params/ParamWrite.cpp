@@ -16,9 +16,10 @@ namespace ParamWrite {
 namespace {
 
 bool send(ReadDatabase &tables, const QString &name, double value, uint8_t type,
-          const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true)
+          const WriteEffects::Lookup &others = WriteEffects::Lookup(), bool askWhenHeld = true,
+          const WriteEffects::RowSet *rows = nullptr)
 {
-    if (!ParamSender::instance()->send(name, value, type, others, askWhenHeld))
+    if (!ParamSender::instance()->send(name, value, type, others, askWhenHeld, rows))
         return false;
     tables.showWrittenValue(name, value);
     ParamConfirmation::noteSent(name, value);
@@ -44,14 +45,15 @@ bool holds(const QString &name, double value)
     return std::trunc(stored) == stored ? stored == held : float(stored) == float(held);
 }
 
-bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type, bool askWhenHeld)
+bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type, bool askWhenHeld,
+           const WriteEffects::RowSet *rows)
 {
     if (!std::isfinite(value)) {
         qWarning() << "Parameter not written, its value is no number:" << name << value;
         return false;
     }
     // Judged where it leaves: the sender holds it back, says so and asks.
-    return send(tables, name, value, type, WriteEffects::Lookup(), askWhenHeld);
+    return send(tables, name, value, type, WriteEffects::Lookup(), askWhenHeld, rows);
 }
 
 bool writeAll(ReadDatabase &tables, const QVector<Value> &values)

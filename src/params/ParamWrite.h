@@ -8,6 +8,9 @@
 #include <optional>
 
 class ReadDatabase;
+namespace WriteEffects {
+struct RowSet;
+}
 
 // The one parameter write of every settings class: PARAM_SET through
 // ParamSender::send with the name, the value and a type:
@@ -45,8 +48,11 @@ namespace ParamWrite {
 
 // `askWhenHeld` false: a write held for want of a consent is not asked
 // about here; the caller asks once for all it held (a file's upload).
+// `rows`: the write is a row of a set sent row by row and asked about once
+// at its end (a file's upload, WriteEffects::planRows): judged against the
+// ways that set may stand after the answer as well as the vehicle now.
 bool write(ReadDatabase &tables, const QString &name, double value, uint8_t type = 0,
-           bool askWhenHeld = true);
+           bool askWhenHeld = true, const WriteEffects::RowSet *rows = nullptr);
 
 // Whether the vehicle holds the value: it reported it last for the name, as
 // the wire carries it for the parameter, and no write of the name awaits

@@ -777,6 +777,41 @@ WriteEffects::Effect orderBroken(WriteEffects::Documentation kind, const QString
     return e;
 }
 
+// The compass priority (ArduPilot's COMPASS_PRIO1_ID to _PRIO3_ID): each
+// place names one compass by its device id, 0 none. Whichever page, editor
+// or file writes it, the same two rules hold:
+// - the vehicle takes a new order only at its next start, which an armed
+//   vehicle is never given: a change while armed would wait on the vehicle
+//   unannounced, so it is not sent (the vehicle's own heartbeat judges);
+// - one compass in two places is no order the vehicle can use: a value
+//   that another place holds, as the places will stand (a set's values
+//   first: a swap written together is judged whole), is not sent.
+// A value the vehicle holds already does nothing and comes not here.
+WriteEffects::Effect compassOrder(const QString &name, double value, const WriteEffects::Lookup &values)
+{
+    WriteEffects::Effect e;
+    static const QRegularExpression place(QStringLiteral("^COMPASS_PRIO([1-3])_ID$"));
+    if (!place.match(name).hasMatch())
+        return e;
+    if (MySerialPort::getInstance()->armedFlag() == 1) {
+        e.kind = WriteEffects::Kind::Order;
+        e.words = local("compassOrderArmed");
+        return e;
+    }
+    if (value == 0)
+        return e;
+    for (int n = 1; n <= 3; ++n) {
+        const QString other = QStringLiteral("COMPASS_PRIO%1_ID").arg(n);
+        double held = 0;
+        if (other == name || !values(other, &held) || held != value)
+            continue;
+        e.kind = WriteEffects::Kind::Order;
+        e.words = local("compassOrderTwice").arg(number(value), other, name);
+        return e;
+    }
+    return e;
+}
+
 // Who the vehicle is: its system id, by which every station and companion
 // addresses it.
 WriteEffects::Effect identity(const QString &name, double value, const WriteEffects::Lookup &values)
@@ -925,7 +960,10 @@ bool guarded(const QString &name, const QString &group)
 
 Effect judge(Documentation kind, const QString &name, double value, const Lookup &values)
 {
-    Effect e = orderBroken(kind, name, value, values);
+    Effect e = compassOrder(name, value, values);
+    if (e.kind != Kind::None)
+        return e;
+    e = orderBroken(kind, name, value, values);
     if (e.kind != Kind::None)
         return e;
     e = estopRemoved(name, value, values);
@@ -1023,6 +1061,102 @@ Lookup withSet(const QVector<ParamWrite::Value> &set)
         }
         return vehicleValues()(n, v);
     };
+}
+
+Effect graver(const Effect &a, const Effect &b)
+{
+    const auto weight = [](const Effect &e) {
+        return e.refused() ? 3 : e.needsConsent() ? 2 : e.kind != Kind::None ? 1 : 0;
+    };
+    return weight(b) > weight(a) ? b : a;
+}
+
+namespace {
+
+// The rows that land as they will stand, in front of the vehicle's values:
+// the last row of a name stands, as the vehicle keeps the last it was sent.
+Lookup landing(const QVector<ParamWrite::Value> &rows, const QVector<bool> &out)
+{
+    QHash<QString, double> mine;
+    mine.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        if (!out.at(i))
+            mine.insert(rows.at(i).name, rows.at(i).value);
+    return [mine](const QString &n, double *v) {
+        const auto it = mine.constFind(n);
+        if (it != mine.constEnd()) {
+            *v = it.value();
+            return true;
+        }
+        return vehicleValues()(n, v);
+    };
+}
+
+QString rowKey(const QString &name, double value)
+{
+    return name + QLatin1Char('\n') + QString::number(value, 'g', 17);
+}
+
+} // namespace
+
+RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &keptBack)
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    // Rows that never land whatever the answer: a name the vehicle lacks, a
+    // write refused.
+    QVector<bool> never(rows.size(), false);
+    RowSet set;
+    set.waits = QVector<bool>(rows.size(), false);
+    for (int i = 0; i < rows.size(); ++i) {
+        never[i] = !link->vehicleReported(rows.at(i).name);
+        set.waits[i] = i < keptBack.size() && keptBack.at(i);
+    }
+    // Each pass only adds rows that wait or never land, so it ends.
+    for (bool added = true; added;) {
+        added = false;
+        QVector<bool> outOfNo = never;
+        for (int i = 0; i < rows.size(); ++i)
+            outOfNo[i] = outOfNo[i] || set.waits.at(i);
+        set.afterYes = landing(rows, never);
+        set.afterNo = landing(rows, outOfNo);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (outOfNo.at(i))
+                continue;
+            // Judged as the set may stand after the answer; how it stands
+            // as each row leaves is judged when it leaves (ofRow).
+            const ParamWrite::Value &row = rows.at(i);
+            const Effect e = graver(ofParam(row.name, row.value, set.afterYes),
+                                    ofParam(row.name, row.value, set.afterNo));
+            if (e.refused()) {
+                never[i] = true;
+                set.refused.insert(rowKey(row.name, row.value), e);
+            } else if (e.needsConsent()) {
+                set.waits[i] = true;
+            } else {
+                continue;
+            }
+            added = true;
+        }
+    }
+    return set;
+}
+
+Effect ofRow(const QString &name, double value, const RowSet &rows)
+{
+    // An order is judged as the set will stand, as a set sent whole is: a
+    // swap or a raised pair stands crossed only between two of its rows.
+    // What a row does as it leaves is asked about all the same.
+    const auto refused = rows.refused.constFind(rowKey(name, value));
+    if (refused != rows.refused.constEnd())
+        return refused.value();
+    Effect e = ofParam(name, value);
+    if (e.refused())
+        e = Effect();
+    if (rows.afterYes)
+        e = graver(e, ofParam(name, value, rows.afterYes));
+    if (rows.afterNo)
+        e = graver(e, ofParam(name, value, rows.afterNo));
+    return e;
 }
 
 Effect ofCommand(int command, const std::array<float, 7> &params)

@@ -73,7 +73,9 @@ class ParamConfirmation;
 // - Order: a value that breaks an order the autopilot relies on (low above
 //   critical battery levels, motor spin, battery voltage, motor PWM and RC
 //   ranges, servo output PWM ranges, fence altitudes; PX4's battery
-//   thresholds, cell voltages and output PWM ranges).
+//   thresholds, cell voltages and output PWM ranges), and the compass
+//   priority (COMPASS_PRIOn_ID): changed while the vehicle is armed, or one
+//   compass listed in two places.
 //   Never sent, whatever the answer: no question makes it sound.
 // A value the vehicle already holds does nothing and needs nothing.
 //
@@ -162,6 +164,38 @@ void setPending(const QHash<QString, double> &values);
 Lookup withSet(const QVector<ParamWrite::Value> &set);
 // ofParam against vehicleValues().
 Effect ofParam(const QString &name, double value);
+// The graver of two judgements of one write: a refusal over a question, a
+// question over what asks nothing, a restart needed over nothing.
+Effect graver(const Effect &a, const Effect &b);
+
+// A set that leaves one row at a time and asks once, at its end, about the
+// rows that wait for the operator's answer (a parameter file). After the
+// answer each waiting row has landed (Yes) or stayed back (No), so every
+// row is judged against both ways the set may stand:
+// - afterYes: every row that can land (a name the vehicle reported, a
+//   write not refused), the last row of a name standing;
+// - afterNo: the same without the rows that wait.
+// A row waits when its effect needs a consent in either. A row that is
+// sound only while a waiting row lands waits with it (found again until no
+// row is added): after a No nothing that went out has an effect nobody was
+// asked about, and every row the question names is still unsent until the
+// answer. `keptBack`: rows held when they left, beyond this plan (the
+// vehicle changed meanwhile), which stay back too.
+struct RowSet
+{
+    Lookup afterYes;
+    Lookup afterNo;
+    QVector<bool> waits; // by row
+    // The rows refused as the set may stand ("NAME\nVALUE"): left out of
+    // both ways it stands, and refused so when they leave.
+    QHash<QString, Effect> refused;
+};
+RowSet planRows(const QVector<ParamWrite::Value> &rows, const QVector<bool> &keptBack = {});
+// A row of such a set as it leaves: the gravest of its judgements against
+// afterYes, afterNo and the values as they stand now (the rows before it
+// sent, the rows after it not yet); an order only as the set will stand,
+// as writeAll judges one.
+Effect ofRow(const QString &name, double value, const RowSet &rows);
 // Commands by their own number and parameters.
 Effect ofCommand(int command, const std::array<float, 7> &params);
 // The command path's judgement (installed as LinkHooks::judgeCommand): a

@@ -240,6 +240,10 @@ private slots:
         QFETCH(float, d1);
         QFETCH(float, d2);
         QFETCH(Writes, writes);
+        // No priority of the vehicle's yet: the earlier cases' order is not
+        // this case's.
+        QVERIFY(vehicleOrder(0, 0, 0));
+        m_sim->clearReceived();
         setIds(d1, d2, kD3);
         QSignalSpy changed(m_params, &CompassSensorParameters::priorityChanged);
         m_params->adjustCompassPriorityIfDevId1IsZero();

@@ -402,6 +402,46 @@ private slots:
         QVERIFY(!e.words.contains(QStringLiteral("turns off")));
     }
 
+    // The compass priority names each compass in one place only, whatever
+    // documentation judges the vehicle (none says it): a value another
+    // place holds, as the places will stand, is refused; 0 (an empty place)
+    // and an id no other place holds are not.
+    void compassPriorityOnePlaceEach_data()
+    {
+        QTest::addColumn<Documentation>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("other"); // COMPASS_PRIO1_ID's, for PRIO2 and PRIO3
+        QTest::addColumn<bool>("refused");
+        const QPair<Documentation, const char *> kinds[] = {
+            {Documentation::Copter, "copter"}, {Documentation::Rover, "rover"}, {Documentation::None, "plane"}};
+        for (const auto &k : kinds) {
+            QTest::addRow("%s: second names the first's compass", k.second)
+                << k.first << QStringLiteral("COMPASS_PRIO2_ID") << 97539.0 << 97539.0 << true;
+            QTest::addRow("%s: third names the first's compass", k.second)
+                << k.first << QStringLiteral("COMPASS_PRIO3_ID") << 97539.0 << 97539.0 << true;
+            QTest::addRow("%s: second emptied", k.second)
+                << k.first << QStringLiteral("COMPASS_PRIO2_ID") << 0.0 << 0.0 << false;
+            QTest::addRow("%s: second another compass", k.second)
+                << k.first << QStringLiteral("COMPASS_PRIO2_ID") << 131874.0 << 97539.0 << false;
+        }
+    }
+
+    void compassPriorityOnePlaceEach()
+    {
+        QFETCH(Documentation, kind);
+        QFETCH(QString, name);
+        QFETCH(double, value);
+        QFETCH(double, other);
+        QFETCH(bool, refused);
+        const WriteEffects::Effect e =
+            judged(kind, name, 263178, value, {{QStringLiteral("COMPASS_PRIO1_ID"), other}});
+        QCOMPARE(e.refused(), refused);
+        if (refused)
+            QVERIFY2(e.words.contains(QStringLiteral("COMPASS_PRIO1_ID")) && e.words.contains(name),
+                     qPrintable(e.words));
+    }
+
     // The vehicle's kind picks its documentation.
     void kindPicksDocumentation()
     {

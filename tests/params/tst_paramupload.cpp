@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,7 +137,9 @@ private slots:
                                                 {"FS_THR_ENABLE", 1}, {"ATC_RAT_RLL_P", 0.135f},
                                                 {"A_ONE", 0}, {"B_TWO", 0}, {"C_THREE", 0}, {"D_FOUR", 0},
                                                 {"BATT_CAPACITY", 3300, MAV_PARAM_TYPE_INT32},
-                                                {"LAND_SPEED", 50, MAV_PARAM_TYPE_INT16}});
+                                                {"LAND_SPEED", 50, MAV_PARAM_TYPE_INT16},
+                                                {"SYSID_ENFORCE", 0},
+                                                {"SYSID_MYGCS", float(MySerialPort::getMavlinkSystemIDValue())}});
         QVERIFY(m_sim);
         QVERIFY(channeltest::openAndDownload());
         // Only the upload's own checksum request may reach the vehicle here.
@@ -209,6 +212,65 @@ private slots:
                                   ->getLocalTextValue(QStringLiteral("heldNotSentNo"))
                                   .arg(QStringLiteral("FS_THR_ENABLE"), QStringLiteral("0"))});
         QVERIFY(m_sim->parameterValue(QStringLiteral("FS_THR_ENABLE"), -1) != 0);
+    }
+
+    // SYSID_ENFORCE with SYSID_MYGCS another station's id cuts this station
+    // off. A file giving both holds both for its one question, whichever
+    // row comes first, while its harmless row goes: after No neither is on
+    // the vehicle, after Yes both are.
+    void stationCutRowsWaitForTheAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("yes");
+        const QByteArray enforceFirst = "SYSID_ENFORCE,1\nRTL_ALT,1234\nSYSID_MYGCS,200\n";
+        const QByteArray stationFirst = "SYSID_MYGCS,200\nRTL_ALT,1234\nSYSID_ENFORCE,1\n";
+        QTest::newRow("enforce first, No") << enforceFirst << false;
+        QTest::newRow("enforce first, Yes") << enforceFirst << true;
+        QTest::newRow("station id first, No") << stationFirst << false;
+        QTest::newRow("station id first, Yes") << stationFirst << true;
+    }
+
+    void stationCutRowsWaitForTheAnswer()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, yes);
+        const float station = float(MySerialPort::getMavlinkSystemIDValue());
+        // The vehicle heeds every station, whatever an earlier case left.
+        for (const auto &p : {qMakePair(QStringLiteral("SYSID_ENFORCE"), 0.0f), qMakePair(QStringLiteral("SYSID_MYGCS"), station),
+                              qMakePair(QStringLiteral("RTL_ALT"), 1500.0f)}) {
+            m_sim->putParameter(p.first, p.second, MAV_PARAM_TYPE_REAL32);
+            m_sim->reportParameter(p.first);
+            QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(p.first, p.second), kWait);
+        }
+        WriteEffectsModel::instance()->dropHeld();
+        m_sim->clearReceived();
+        QSignalSpy asked(WriteEffectsModel::instance(), &WriteEffectsModel::consentWanted);
+        upload(file, 50);
+        const QList<Sent> harmless {{"RTL_ALT", 1234, MAV_PARAM_TYPE_REAL32}};
+        QCOMPARE(paramSets(), harmless);
+        QCOMPARE(m_editor->heldParams().size(), 2);
+        // One question, naming both writes.
+        QCOMPARE(asked.size(), 1);
+        const QStringList lines = asked.first().at(0).toString().split(QLatin1Char('\n'));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^SYSID_ENFORCE = 1 "))).size() == 1, qPrintable(lines.join('|')));
+        QVERIFY2(lines.filter(QRegularExpression(QStringLiteral("^SYSID_MYGCS = 200 "))).size() == 1, qPrintable(lines.join('|')));
+        QCOMPARE(WriteEffectsModel::instance()->heldNames().size(), 2);
+        if (yes) {
+            WriteEffectsModel::instance()->sendHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(m_sim->parameterValue(QStringLiteral("SYSID_ENFORCE"), -1) == 1
+                                         && m_sim->parameterValue(QStringLiteral("SYSID_MYGCS"), -1) == 200,
+                                     kWait);
+            QCOMPARE(paramSets().size(), 3);
+            return;
+        }
+        WriteEffectsModel::instance()->refuseHeld();
+        // Whatever was on its way has arrived once a heartbeat written after it has.
+        const int heartbeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        MySerialPort::getInstance()->writeHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > heartbeats, kWait);
+        QCOMPARE(paramSets(), harmless);
+        QCOMPARE(m_sim->parameterValue(QStringLiteral("SYSID_ENFORCE"), -1), 0.0f);
+        QCOMPARE(m_sim->parameterValue(QStringLiteral("SYSID_MYGCS"), -1), station);
     }
 
     void unconfirmedRowsAreListed_data()

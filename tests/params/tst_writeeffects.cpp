@@ -599,8 +599,133 @@ private slots:
         startRecording();
         CompassSensorParameters *compass = CompassSensorParameters::instance();
         QCOMPARE(compass->moveShownCompass(compass->priorityOrder(), 1, 1),
-                 int(CompassSensorParameters::VehicleArmed));
+                 int(CompassSensorParameters::Refused));
+        // The page's words, given by the one write's judgement.
+        QCOMPARE(compass->moveRefusal(), text("compassOrderArmed"));
         QCOMPARE(recorded(), QList<Sent>());
+    }
+
+    // The rules pages keep for their own writes, each driven through All
+    // Parameters (one edit) and a parameter file: the same judgement, made
+    // where the write leaves. The Sensors page's compass order (refused
+    // while armed, never one compass in two places; a sound reorder goes);
+    // the order pairs the Safety, Tuning and Motor pages check before their
+    // Update (a threshold or range crossed). A rule's rows are each given
+    // alone to the editor; a file gives them together.
+    void pageRulesJudgedAlike_data()
+    {
+        QTest::addColumn<Writer>("writer");
+        QTest::addColumn<QVector<ParamWrite::Value>>("rows");
+        QTest::addColumn<QStringList>("vehicle");
+        QTest::addColumn<bool>("armed");
+        QTest::addColumn<Verdict>("verdict");
+        QTest::addColumn<QString>("words");
+        struct Rule
+        {
+            const char *page;
+            const char *tag;
+            QVector<ParamWrite::Value> rows;
+            QStringList vehicle; // NAME=VALUE the vehicle holds first
+            bool armed;
+            Verdict verdict;
+            QString words;
+        };
+        // The fixture's order: 97539 first, 131874 second, 263178 third.
+        const QVector<ParamWrite::Value> swap {{"COMPASS_PRIO1_ID", 131874}, {"COMPASS_PRIO2_ID", 97539}};
+        const Rule rules[] = {
+            {"sensors", "compass moved while armed", {{"COMPASS_PRIO1_ID", 555}}, {}, true, Verdict::Refused,
+             text("compassOrderArmed")},
+            {"sensors", "compass emptied while armed", {{"COMPASS_PRIO3_ID", 0}}, {}, true, Verdict::Refused,
+             text("compassOrderArmed")},
+            {"sensors", "compasses swapped while armed", swap, {}, true, Verdict::Refused,
+             text("compassOrderArmed")},
+            {"sensors", "one compass in two places", {{"COMPASS_PRIO2_ID", 97539}}, {}, false, Verdict::Refused,
+             text("compassOrderTwice").arg("97539", "COMPASS_PRIO1_ID", "COMPASS_PRIO2_ID")},
+            {"sensors", "one compass in two places by the file's own rows",
+             {{"COMPASS_PRIO3_ID", 555}, {"COMPASS_PRIO2_ID", 555}}, {}, false, Verdict::Refused,
+             QStringLiteral("in two places")},
+            {"sensors", "a new compass in a place", {{"COMPASS_PRIO3_ID", 555}}, {}, false, Verdict::Plain, {}},
+            {"sensors", "a place emptied", {{"COMPASS_PRIO3_ID", 0}}, {}, false, Verdict::Plain, {}},
+            {"sensors", "compasses swapped", swap, {}, false, Verdict::Plain, {}},
+            {"safety", "critical volts above low", {{"BATT_CRT_VOLT", 11}}, {}, false, Verdict::Refused,
+             QStringLiteral("BATT_LOW_VOLT")},
+            {"safety", "critical capacity above low", {{"BATT_CRT_MAH", 1500}}, {"BATT_LOW_MAH=1000"}, false,
+             Verdict::Refused, QStringLiteral("BATT_LOW_MAH")},
+            {"tuning", "armed spin above minimum spin", {{"MOT_SPIN_ARM", 0.2}}, {}, false, Verdict::Refused,
+             QStringLiteral("MOT_SPIN_MIN")},
+            {"tuning", "minimum spin above maximum", {{"MOT_SPIN_MIN", 0.97}}, {}, false, Verdict::Refused,
+             QStringLiteral("MOT_SPIN_MAX")},
+            {"motors", "minimum output above maximum", {{"MOT_PWM_MIN", 2100}}, {}, false, Verdict::Refused,
+             QStringLiteral("MOT_PWM_MAX")},
+        };
+        for (const Rule &r : rules) {
+            for (const Writer w : {Writer::Editor, Writer::File}) {
+                // Two rows are one write only for a file: each alone in
+                // the editor would be another write.
+                if (w == Writer::Editor && r.rows.size() > 1)
+                    continue;
+                QTest::addRow("%s: %s, %s", r.page, r.tag, writerName(w))
+                    << w << r.rows << r.vehicle << r.armed << r.verdict << r.words;
+            }
+        }
+    }
+
+    void pageRulesJudgedAlike()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(QVector<ParamWrite::Value>, rows);
+        QFETCH(QStringList, vehicle);
+        QFETCH(bool, armed);
+        QFETCH(Verdict, verdict);
+        QFETCH(QString, words);
+        for (const QString &held : vehicle)
+            otherStationSets(held.section(QLatin1Char('='), 0, 0), held.section(QLatin1Char('='), 1).toFloat());
+        setArmed(armed);
+        startRecording();
+        QSignalSpy held(WriteEffectsModel::instance(), &WriteEffectsModel::writeHeld);
+        QSignalSpy asked(WriteEffectsModel::instance(), &WriteEffectsModel::consentWanted);
+        AdvanceSetting *editor = AdvanceSetting::instance();
+        QTemporaryDir files;
+        if (writer == Writer::Editor) {
+            QCOMPARE(editor->writeValue(rows.first().name, QString::number(rows.first().value)),
+                     verdict == Verdict::Plain);
+        } else {
+            QByteArray content;
+            for (const ParamWrite::Value &row : rows)
+                content += QStringLiteral("%1,%2\n").arg(row.name).arg(row.value).toUtf8();
+            const QString path = files.filePath(QStringLiteral("rows.param"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+            file.close();
+            editor->setTimings({20, 2});
+            editor->uploadParamToDevice(path);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->paramStatus(), int(AdvanceSetting::Finished), 4 * kWait);
+        }
+        QCOMPARE(asked.size(), 0);
+        if (verdict == Verdict::Plain) {
+            QList<Sent> expected;
+            for (const ParamWrite::Value &row : rows)
+                expected.append({row.name, float(row.value), MAV_PARAM_TYPE_REAL32});
+            QTRY_COMPARE_WITH_TIMEOUT(recorded(), expected, kWait);
+            for (const ParamWrite::Value &row : rows)
+                QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(row.name, row.value), kWait);
+            return;
+        }
+        // Refused in words naming the rule, whichever writer; nothing left,
+        // and the vehicle keeps what it held.
+        channeltest::settle(m_sim);
+        QCOMPARE(recorded(), QList<Sent>());
+        QVERIFY(!held.isEmpty());
+        for (const QList<QVariant> &h : qAsConst(held))
+            QVERIFY2(h.at(1).toString().contains(words), qPrintable(h.at(1).toString()));
+        if (writer == Writer::File) {
+            QCOMPARE(editor->refusedReasons().size(), rows.size());
+            for (const QString &reason : editor->refusedReasons())
+                QVERIFY2(reason.contains(words), qPrintable(reason));
+        }
+        for (const ParamWrite::Value &row : rows)
+            QVERIFY(!ParamWrite::holds(row.name, row.value));
     }
 
     // The one way a value is put in words (questions, refusals, held

@@ -218,9 +218,11 @@ Rectangle {
             priorityMessage.show()
             return
         }
-        if (sent === CompassSensorParameters.VehicleArmed) {
+        if (sent === CompassSensorParameters.Refused) {
+            // The one write judged the order (armed, one compass twice) as
+            // it judges every writer's: its own words say why.
             priorityOutcome.abandon()
-            priorityMessage.messageDescription = LocalStrings.getLocalTextValue("compassOrderArmed")
+            priorityMessage.messageDescription = CompassSensorParameters.moveRefusal()
             priorityMessage.show()
             return
         }
