@@ -239,6 +239,7 @@ ApplicationWindow {
     // their Ok leads to the connection page.
     MessageBox {
         id: serialPortDisconnectedMessage
+        objectName: "serialPortDisconnectedMessage"
         belongsToNoVehicle: true
         messageDescription: mainWindowWithStackView.text("portDisconnected")
         onOkButtonClickSignal: {
@@ -257,6 +258,7 @@ ApplicationWindow {
     }
     MessageBox {
         id: sensorsStackViewDisconnectMessgebox
+        objectName: "sensorsDisconnectedMessage"
         belongsToNoVehicle: true
         onOkButtonClickSignal: {
             hide()

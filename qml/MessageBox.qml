@@ -22,6 +22,13 @@ import LinkLifetimeLib 1.0
 // station, by itself, a value written elsewhere), it ends in words like a
 // link's end: Ok only closes, nothing is signalled, and questionEnded()
 // tells the page, which shows the vehicle's value again.
+//
+// Keys never answer Yes (or Ok, or Stop): only a click or tap on the button
+// does. A question rests on No, Escape answers No, and Return, Enter and
+// Space answer nothing, so the key that opened the box (the Enter that
+// committed a table's cell, held or repeated) cannot answer it. A notice's
+// Ok is a click as well: the box cannot know whether its Ok only closes or
+// acts (a reboot after the FRAM, the connection page).
 Dialog {
     id: messageBox
 
@@ -125,7 +132,32 @@ Dialog {
         // (The buttons' own visibility reads false while the box is closed.)
         asksInState = okCancel || messageDetails === yesKey
         open()
-        okButton.forceActiveFocus()
+        restKeys()
+    }
+
+    // Where the keyboard rests: on No when the box shows one, else on the
+    // box itself; never on the accept.
+    function restKeys() {
+        if (cancelButton.visible)
+            cancelButton.forceActiveFocus()
+        else
+            keyRest.forceActiveFocus()
+    }
+
+    // Every key a button would take for a press ends here. Escape answers
+    // No where the box offers it, and closes a box whose question ended
+    // (its Ok only closes then); a held key's repeats do nothing.
+    function takeKey(event, released) {
+        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space
+                && event.key !== Qt.Key_Escape)
+            return
+        event.accepted = true
+        if (released || event.key !== Qt.Key_Escape || event.isAutoRepeat || !opened)
+            return
+        if (cancelButton.visible)
+            cancelButtonClickSignal()
+        else if (endedWithLink)
+            hide()
     }
 
     function hide() {
@@ -159,6 +191,8 @@ Dialog {
         cancelButton.visible = false
         okButton.visible = true
         okButton.text = LocalStrings.getLocalTextValue("ok")
+        if (visible)
+            restKeys()
     }
 
     function endWithMove() {
@@ -166,6 +200,7 @@ Dialog {
         cancelButton.visible = false
         okButton.visible = true
         okButton.text = LocalStrings.getLocalTextValue("ok")
+        restKeys()
         questionEnded()
     }
 
@@ -218,10 +253,17 @@ Dialog {
                                                     : messageDescription.substring(at + 1).trim())
     }
 
-    onActiveFocusChanged: if (activeFocus) okButton.forceActiveFocus()
+    // A box opened without show() rests its keys all the same.
+    onOpened: restKeys()
+    onActiveFocusChanged: if (activeFocus) restKeys()
 
     contentItem: Column {
+        // Holds the keyboard of a box without No.
+        id: keyRest
+        objectName: "messageKeyRest"
         spacing: messageBox.okButtonHeight * 0.5
+        Keys.onPressed: messageBox.takeKey(event, false)
+        Keys.onReleased: messageBox.takeKey(event, true)
 
         Text {
             id: titleText
@@ -281,6 +323,9 @@ Dialog {
                 font.pixelSize: StyleGlobalConsts.getButtonPixelSize()
                 font.family: messageBox.fontFamily
                 onClicked: messageBox.cancelButtonClickSignal()
+                // Its own key press is Space: the box takes it first.
+                Keys.onPressed: messageBox.takeKey(event, false)
+                Keys.onReleased: messageBox.takeKey(event, true)
                 contentItem: Text {
                     text: cancelButton.text
                     font: cancelButton.font
@@ -316,9 +361,12 @@ Dialog {
                     color: okButton.hovered ? StyleGlobalConsts.buttonHovrColor()
                                             : StyleGlobalConsts.getThemeColor()
                 }
+                // A pointer's press alone: a click leaves it no focus, so
+                // no key that follows can press it.
+                focusPolicy: Qt.NoFocus
                 onClicked: messageBox.answerOk()
-                Keys.onReturnPressed: messageBox.answerOk()
-                Keys.onEnterPressed: messageBox.answerOk()
+                Keys.onPressed: messageBox.takeKey(event, false)
+                Keys.onReleased: messageBox.takeKey(event, true)
             }
         }
     }

@@ -90,8 +90,9 @@ TestCase {
         tryCompare(window, "title", "Skyhold CONFIG - Connected")
         compare(bench.missingParameter(), "")
         compare(bench.stationParamCount(), bench.vehicleParamCount())
-        // Ok, with the key, as the box offers it.
-        keyClick(Qt.Key_Return)
+        // Ok, clicked: no key answers a box.
+        Driver.pause(testCase)
+        mouseClick(findChild(done, "messageOkButton"))
         tryCompare(done, "visible", false)
         // The boxes after it come one at a time: the dashboard's compass
         // question (declined here) and, until the first setup is done, the
@@ -119,7 +120,8 @@ TestCase {
         mouseClick(navAction("Connect"))
         tryCompare(question, "visible", true)
         compare(question.messageDescription, "Are you sure you want to disconnect ?")
-        keyClick(Qt.Key_Return)
+        Driver.pause(testCase)
+        mouseClick(findChild(question, "messageOkButton"))
         tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
         verify(!bench.linkOpen())
         tryCompare(window, "title", "Skyhold CONFIG - Disconnected")

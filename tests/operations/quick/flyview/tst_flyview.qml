@@ -86,6 +86,12 @@ Item {
             mouseClick(child(name))
         }
 
+        // A question's Yes (or Ok), as the operator answers it: a click.
+        function yes(box) {
+            Driver.pause(testCase)
+            mouseClick(findChild(box, "messageOkButton"))
+        }
+
         // Which box a button opens, by link and arm state.
         function test_questions_data() {
             return [
@@ -142,7 +148,7 @@ Item {
             press(data.button)
             var box = child(data.box)
             tryCompare(box, "opened", true)
-            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            yes(box) // Yes, clicked: no key answers it
             tryCompare(box, "visible", false)
             var commands = sent(kCommandLong)
             compare(commands.length, 1)
@@ -185,7 +191,7 @@ Item {
             var said = LocalStrings.getLocalTextValue(data.words)
             tryVerify(function() { return box.shownText.indexOf(said) >= 0 }, 5000, box.shownText)
             compare(child(data.box).endedWithLink, true)
-            keyClick(Qt.Key_Return) // Ok: it only closes now
+            yes(box) // Ok: it only closes now
             tryCompare(box, "visible", false)
             compare(sent(kCommandLong).filter(function(c) { return c.command === kArmDisarm }).length, 0)
         }
@@ -208,7 +214,7 @@ Item {
             var box = child("armConfirmationMessagebox")
             tryCompare(box, "opened", true)
             CommandSender.dismissEnds()
-            keyClick(Qt.Key_Return)
+            yes(box)
             var said = "The vehicle refused: arm. Its answer: " + data.text + "."
             tryVerify(function() {
                 return CommandSender.shownEnds.filter(function(e) { return e.text === said }).length === 1
@@ -594,7 +600,7 @@ Item {
         function answer(button, box) {
             press(button)
             tryCompare(child(box), "opened", true)
-            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            yes(child(box)) // Yes, clicked: no key answers it
             tryCompare(child(box), "visible", false)
             verify(bench.drain())
         }
@@ -894,7 +900,7 @@ Item {
             var question = findChild(flyview, "flyviewNotConnectedMessagebox")
             tryCompare(question, "opened", true)
             compare(question.messageDescription, "Drone is not connected! Do you want to connect the drone?")
-            keyClick(Qt.Key_Return) // Yes, as the box offers it
+            yes(question) // Yes, clicked: no key answers it
             tryCompare(question, "visible", false)
             tryCompare(findChild(window, "mainWindowSerialPort"), "opened", true)
             findChild(window, "mainWindowSerialPort").close()

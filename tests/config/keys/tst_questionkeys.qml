@@ -1,0 +1,321 @@
+import QtQuick 2.15
+import QtTest 1.15
+import SerialPortLib 1.0
+import LocalStringsLib 1.0
+import UIUpdaterLib 1.0
+
+// The keys on every message box the QML source declares whose accept acts,
+// found by reading the source (BoxScan.h), in the real root window against
+// the simulated vehicle over TCP: Return, Enter and Space (and the key that
+// opened the box, held) never answer Yes and send nothing, a question rests
+// on No, Escape answers No. Then the three ways keys answered before: a
+// value typed in All Parameters and Enter twice, Arm and Enter, the
+// disconnect question and Enter.
+TestCase {
+    id: testCase
+    name: "QuestionKeys"
+    when: windowShown
+
+    property var window: null
+    readonly property int kWait: 30000
+
+    readonly property var vehicleA: [["FRAME_CLASS", 1], ["FRAME_TYPE", 1], ["BATT_LOW_VOLT", 10.5],
+                                     ["ARMING_ACCTHRESH", 0.75], ["COMPASS_USE", 1], ["FS_THR_ENABLE", 1]]
+
+    // Questions whose words depend on what the page was doing when it
+    // asked (by objectName), as the walk of every question asks them.
+    readonly property var askers: ({
+        rangeQuestion: function(t, host, box) {
+            host.editName = "ARMING_ACCTHRESH"
+            host.pendingValue = "3"
+        },
+        bootLogSignature: function(t, host, box) { box.askText(t.text("postBootlogSigMsg")) },
+        binSignatureBox: function(t, host, box) { box.askText(t.text("logSignDwnldMsg")) },
+        framSuccessMessage: function(t, host, box) { box.flashed = true }
+    })
+
+    function text(key) {
+        return LocalStrings.getLocalTextValue(key)
+    }
+
+    function init() {
+        bench.resetSettings()
+        bench.applyTheme(false)
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = createTemporaryObject(component, testCase)
+        findChild(window, "LoginPage").sendPush()
+        tryCompare(window.navBar, "visible", true)
+        tryCompare(findChild(window, "mainStackView"), "busy", false)
+        // The keys go to the window the operator works in.
+        window.requestActivate()
+        tryCompare(window, "active", true)
+    }
+
+    function cleanup() {
+        bench.disconnectVehicle()
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        window = null
+    }
+
+    function connect(start, droneId) {
+        var port = findChild(window, "mainWindowSerialPort")
+        if (!port.opened) {
+            port.showSerialPort()
+            tryCompare(port, "opened", true)
+        }
+        bench.setNextDroneId(droneId)
+        verify(start(), "vehicle started")
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait, "link open")
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
+        tryVerify(function() { return bench.vehicleHeard() }, kWait, "a heartbeat")
+        tryCompare(MySerialPort, "droneIdProperty", droneId, kWait)
+        // The download over, "established" and what follows it in turn.
+        tryVerify(function() {
+            return window.modalOnView && window.modalOnView.objectName === "portConnectedMessage"
+                   && window.modalOnView.opened
+        }, kWait, "established")
+        answerInTurn()
+        // The connection page goes, as the operator leaves it: the window
+        // takes the pointer.
+        port.close()
+        tryCompare(port, "visible", false)
+    }
+
+    function connectToA() {
+        connect(function() { return bench.connectToParams(vehicleA) }, "VEHICLE_A")
+    }
+
+    // The boxes of the root window after a connection, each answered by its
+    // button, until none is left: the box under test is alone on view.
+    function answerInTurn() {
+        for (var i = 0; i < 12; ++i) {
+            tryVerify(function() {
+                return window.modalOnView ? window.modalOnView.opened : window.modalQueue.length === 0
+            }, kWait, "the next box in turn")
+            var box = window.modalOnView
+            if (!box)
+                return
+            // A message box's own Ok; any other pop-up (the wizard's
+            // greeting) closed, not started.
+            if (typeof box.okButtonClickSignal === "function" && typeof box.messageDetails === "string")
+                findChild(box, "messageOkButton").clicked()
+            else
+                box.close()
+            tryCompare(box, "visible", false)
+        }
+        fail("boxes without end")
+    }
+
+    // Everything the station sent before it has reached the vehicle.
+    function drained() {
+        var mark = bench.markLink()
+        tryVerify(function() { return bench.markArrived(mark) }, kWait, "the link drained")
+    }
+
+    function sentSince(before) {
+        drained()
+        return bench.actingFrames().slice(before.length)
+    }
+
+    // The root window's own instance of the box's file, or the file made as
+    // a page over the window; a pop-up opened, as its boxes show only over
+    // an open one.
+    function hostOf(box) {
+        var host = box.host !== "" ? findChild(window, box.host) : null
+        if (!host) {
+            var component = Qt.createComponent(box.url)
+            compare(component.status, Component.Ready, component.errorString())
+            host = createTemporaryObject(component, window.contentItem,
+                                         { width: window.width * 0.8, height: window.height * 0.8 })
+            verify(host !== null, box.url)
+        }
+        if (host.opened === false) {
+            host.open()
+            tryCompare(host, "opened", true)
+        }
+        return host
+    }
+
+    // Answers the box signals while `during` runs.
+    function answersDuring(box, during) {
+        var answers = { yes: 0, no: 0 }
+        var yes = function() { ++answers.yes }
+        var no = function() { ++answers.no }
+        box.okButtonClickSignal.connect(yes)
+        box.cancelButtonClickSignal.connect(no)
+        during()
+        box.okButtonClickSignal.disconnect(yes)
+        box.cancelButtonClickSignal.disconnect(no)
+        return answers
+    }
+
+    // The keys an operator's habit presses on a box: the opening key held
+    // (its repeats reach the box, then its release), then each key once.
+    function pressHabitKeys(openingKey) {
+        keyPress(openingKey)
+        keyPress(openingKey)
+        keyRelease(openingKey)
+        for (var key of [Qt.Key_Return, Qt.Key_Enter, Qt.Key_Space])
+            keyClick(key)
+    }
+
+    function actingBoxes() {
+        return bench.boxesInSource().filter(function(b) { return b.messageBox && b.acts })
+    }
+
+    // A box whose accept acts can be walked: it has a name.
+    function test_everyActingBoxIsNamed() {
+        var unnamed = actingBoxes().filter(function(b) { return b.objectName === "" })
+                                   .map(function(b) { return b.file + ":" + b.line + " " + b.type })
+        compare(unnamed, [])
+        var names = actingBoxes().map(function(b) { return b.objectName })
+        for (var name of ["armConfirmationMessagebox", "writeConsentQuestion", "disconnectQuestion",
+                          "disconnectConfirmationMessagebox", "framSuccessMessage", "rebootQuestion"])
+            verify(names.indexOf(name) >= 0, name + " found: " + names)
+    }
+
+    function test_keysNeverAnswerYes_data() {
+        var rows = []
+        for (var b of actingBoxes()) {
+            if (b.objectName !== "")
+                rows.push({ tag: b.objectName + " (" + b.file + ")", box: b })
+        }
+        return rows
+    }
+
+    // Each box asked as a question (Yes and No) and, where its page shows it
+    // with Ok alone, as that notice.
+    function test_keysNeverAnswerYes(data) {
+        var withoutLink = data.box.tie.indexOf("onlyWithoutLink") >= 0
+        if (!withoutLink)
+            connectToA()
+        var host = hostOf(data.box)
+        var box = host.objectName === data.box.objectName ? host : findChild(host, data.box.objectName)
+        verify(box, data.box.objectName)
+        if (askers[data.box.objectName])
+            askers[data.box.objectName](testCase, host, box)
+        var shapes = box.messageDetails === "" ? ["notice", "question"] : ["question"]
+        for (var shape of shapes) {
+            if (shape === "question" && box.messageDetails === "")
+                box.messageDetails = text("yes")
+            if (!withoutLink)
+                drained()
+            var before = bench.actingFrames()
+            var no = findChild(box, "messageCancelButton")
+            var answers = answersDuring(box, function() {
+                box.show()
+                tryCompare(box, "opened", true)
+                if (no.visible)
+                    tryCompare(no, "activeFocus", true, 5000, "the keys rest on No")
+                pressHabitKeys(Qt.Key_Return)
+                pressHabitKeys(Qt.Key_Space)
+            })
+            compare(answers.yes, 0, shape + ": answered Yes by a key")
+            compare(answers.no, 0, shape + ": answered No by Return, Enter or Space")
+            verify(box.opened, shape + ": closed by a key")
+            if (!withoutLink) {
+                compare(sentSince(before), [], shape + ": sent by a key")
+                verify(MySerialPort.isSerialPortOpen(), shape + ": the link ended by a key")
+            }
+            var asked = no.visible
+            answers = answersDuring(box, function() { keyClick(Qt.Key_Escape) })
+            compare(answers.yes, 0, shape + ": Escape answered Yes")
+            compare(answers.no, asked ? 1 : 0, shape + ": Escape and No")
+            box.hide()
+            tryCompare(box, "visible", false)
+            if (!withoutLink)
+                compare(sentSince(before), [], shape + ": sent by Escape")
+        }
+    }
+
+    // ---- the ways keys answered before
+
+    function test_parameterTypedAndEnteredTwice_data() {
+        return [{ tag: "Return", key: Qt.Key_Return }, { tag: "Enter", key: Qt.Key_Enter },
+                { tag: "Return held", key: Qt.Key_Return, held: true }]
+    }
+
+    // All Parameters: FS_THR_ENABLE 0 typed and committed with the key
+    // opens the write's question; the key again (or its repeats) sends
+    // nothing, the question rests on No, and Escape sends nothing either.
+    function test_parameterTypedAndEnteredTwice(data) {
+        connectToA()
+        var page = hostOf({ host: "", url: "qrc:/AdvancedParameters/AdvancedImportExport.qml" })
+        findChild(page, "searchField").text = "FS_THR_ENABLE"
+        tryVerify(function() { return findChild(page, "row_FS_THR_ENABLE") !== null }, kWait)
+        mouseClick(findChild(page, "row_FS_THR_ENABLE"))
+        var editor = findChild(page, "changeValueDialog")
+        tryCompare(editor, "opened", true)
+        var field = findChild(page, "valueField")
+        tryCompare(field, "activeFocus", true)
+        field.selectAll()
+        keyClick(Qt.Key_0)
+        drained()
+        var before = bench.actingFrames()
+        var question = findChild(window, "writeConsentQuestion")
+        var answers = answersDuring(question, function() {
+            if (data.held) {
+                keyPress(data.key)
+                tryCompare(question, "opened", true)
+                keyPress(data.key)
+                keyPress(data.key)
+                keyRelease(data.key)
+            } else {
+                keyClick(data.key)
+                tryCompare(question, "opened", true)
+                keyClick(data.key)
+            }
+        })
+        compare(answers.yes, 0)
+        verify(question.opened, "the question was answered")
+        compare(sentSince(before), [])
+        tryCompare(findChild(question, "messageCancelButton"), "activeFocus", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(question, "visible", false)
+        compare(sentSince(before), [])
+        compare(bench.vehicleValue("FS_THR_ENABLE"), 1)
+    }
+
+    // Arm and Enter on a PX4 vehicle: the question stays, nothing is sent;
+    // the click on Yes arms.
+    function test_armAndEnter() {
+        connect(function() { return bench.connectToPx4() }, "VEHICLE_PX4")
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        // The stack takes no input while the page slides in.
+        tryCompare(findChild(window, "mainStackView"), "busy", false, kWait)
+        var flyview = findChild(window, "Flyview")
+        tryVerify(function() { return UIUpdater.getFlightArmedDisArmedStatus() === "DISARMED" }, kWait,
+                  "the vehicle's state heard")
+        drained()
+        var before = bench.actingFrames()
+        mouseClick(findChild(flyview, "armButton"))
+        var question = findChild(flyview, "armConfirmationMessagebox")
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        verify(question.opened, "the question was answered")
+        compare(sentSince(before), [])
+        mouseClick(findChild(question, "messageOkButton"))
+        tryCompare(question, "visible", false)
+        tryVerify(function() {
+            return bench.actingFrames().slice(before.length).indexOf("COMMAND_LONG 400:1") >= 0
+        }, kWait, "the arm after the click")
+    }
+
+    // The navigation bar's Disconnect asks; Enter keeps the link, the click
+    // on Yes ends it.
+    function test_disconnectAndEnter() {
+        connectToA()
+        window.navBar.handAction("Connect")
+        var question = findChild(window.navBar, "disconnectConfirmationMessagebox")
+        tryCompare(question, "opened", true)
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Enter)
+        verify(question.opened, "the question was answered")
+        verify(MySerialPort.isSerialPortOpen(), "the link ended")
+        mouseClick(findChild(question, "messageOkButton"))
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the link after the click")
+    }
+}
