@@ -24,13 +24,15 @@
 // loaded window closed after the open, or the close mid-load for ":close",
 // watched 2 s). Goal: at most 50 ms everywhere.
 //
-//   bench_logopen [--root] [--cold] [--logs DIR] [CASE ...]
+//   bench_logopen [--root] [--cold] [--no-dialog] [--logs DIR] [CASE ...]
 //                                  (default: 3 3 1000 1000 1000:close 3:close)
 //
 // With --root the page opens in the station's root window (past its login,
 // through the menu's page stack), with everything the root window runs
 // beside it. With --cold each log's pages are dropped from the page cache
-// before it opens, as for a log not read since the machine started.
+// before it opens, as for a log not read since the machine started. With
+// --no-dialog the page is handed the file as its dialog's choice hands it
+// (openFile with the file's URL), without the dialog.
 //
 // The logs are synthesised into DIR (kept for the next run: a 1 GB log takes
 // a while to write) or, without --logs, into a temporary folder removed at
@@ -165,7 +167,7 @@ void dropCachedPages(const QString &path)
 }
 
 Outcome openThroughPage(QObject *page, const QString &path, const Case &c, ConnectedVehicle *vehicle,
-                        bool cold)
+                        bool cold, bool viaDialog)
 {
     Outcome o;
     if (cold) {
@@ -176,7 +178,7 @@ Outcome openThroughPage(QObject *page, const QString &path, const Case &c, Conne
     // Browse: the page's file dialog (the widgets' file dialog, as in the
     // station) opens; the watch of the browse runs until it has stood open
     // for 300 ms.
-    QObject *browse = page->findChild<QObject *>(QStringLiteral("browseButton"));
+    QObject *browse = viaDialog ? page->findChild<QObject *>(QStringLiteral("browseButton")) : nullptr;
     QPointer<QFileDialog> dialog;
     if (browse) {
         vehicle->beginWatch();
@@ -306,15 +308,20 @@ int main(int argc, char **argv)
     QString logsDir;
     bool cold = false;
     bool inRoot = false;
+    bool viaDialog = true;
     QList<Case> cases;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--help")) {
-            std::printf("usage: bench_logopen [--root] [--cold] [--logs DIR] [MB[:close] ...]\n");
+            std::printf("usage: bench_logopen [--root] [--cold] [--no-dialog] [--logs DIR] [MB[:close] ...]\n");
             return 0;
         }
         if (args.at(i) == QLatin1String("--root")) {
             inRoot = true;
+            continue;
+        }
+        if (args.at(i) == QLatin1String("--no-dialog")) {
+            viaDialog = false;
             continue;
         }
         if (args.at(i) == QLatin1String("--cold")) {
@@ -437,7 +444,7 @@ int main(int argc, char **argv)
     bool first = true;
     for (const Case &c : qAsConst(cases)) {
         const QString path = c.file.isEmpty() ? logs.value(c.mb) : c.file;
-        const Outcome o = openThroughPage(page, path, c, &vehicle, cold);
+        const Outcome o = openThroughPage(page, path, c, &vehicle, cold, viaDialog);
         const QString name = (c.file.isEmpty() ? QString::number(c.mb) : QFileInfo(c.file).fileName()) + (c.closeMidLoad ? QStringLiteral(":close") : QString());
         std::printf("%-12s %6s %8lld %17s %8.2f %15lld %6lld %16lld %8.2f %10d %15lld %8lld\n", qPrintable(name),
                     first ? "yes" : "no", static_cast<long long>(QFileInfo(path).size() / 1000000),
