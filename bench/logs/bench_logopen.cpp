@@ -383,9 +383,11 @@ int main(int argc, char **argv)
     }
 
     // The station's QML state as main leaves it: software scene graph
-    // offscreen, types registered, the light theme.
+    // offscreen, the platform's text rasteriser, types registered, the
+    // light theme.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     registerQmlTypes();
     LocalStrings::getInstance()->readGCSThemeFile();
     LocalStrings::getInstance()->setThemeData(QString());
