@@ -280,6 +280,13 @@ int main(int argc, char *argv[])
     // graph keeps the window working offscreen.
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    // Text drawn by the platform's rasteriser, as the software scene graph
+    // draws it anyway. With distance fields, the few glyphs a window first
+    // shows after a dialog closed (the log page's chosen file) held the GUI
+    // thread in the scene's sync for 40 ms and more on a software OpenGL,
+    // the vehicle's link unread meanwhile. No text of the station is scaled
+    // or rotated, which is what distance fields are for.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 
     if (stoppedWhileStarting("files"))
         return 0;
