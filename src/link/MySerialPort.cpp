@@ -387,6 +387,12 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
     }
     const QByteArray frame(data, int(length));
     const bool stream = IdentityGate::isStream(data, length);
+    // A stream that flowed when a second sender showed stays stopped while
+    // it flows, whoever is proven since (a vehicle not yet identified too).
+    if (stream && m_actionProof.streamStopped()) {
+        streamDropped(m_actionProof.refuseStream());
+        return length;
+    }
     // Pressed while the vehicle is in doubt: refused now, in words, never
     // sent later on its own.
     if (!m_vehicle.confirmed()) {

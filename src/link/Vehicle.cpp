@@ -248,14 +248,17 @@ Vehicle::Heard Vehicle::frameHeard(const mavlink_message_t &msg, bool *alive)
         if (m_known)
             watchSilence();
     }
-    // Nothing is judged of a vehicle before its first heartbeat.
-    if (step != SequenceWatch::Step::Second || !m_known)
+    // Nothing is judged of a vehicle before its first heartbeat. One that
+    // never said who it is has nothing to prove (nothing sent to it waits
+    // for a proof) and, taken as a new vehicle at every second counter,
+    // would be begun again at every frame of two senders speaking in turn.
+    if (step != SequenceWatch::Step::Second || !m_known || (!hasIdentity() && !m_shared))
         return Heard::Same;
     // Unconfirmed now, if it was not already; whose frames these are, the
     // answer says (a restart shows in its boot time). What was pressed
     // before this frame ends whatever the verdict.
-    const Heard heard = doubt();
-    return heard == Heard::Unidentified ? heard : Heard::SecondSender;
+    doubt();
+    return Heard::SecondSender;
 }
 
 qint64 Vehicle::quietSinceAlive() const

@@ -166,24 +166,26 @@ private slots:
         QVERIFY(vehicle.confirmed());
     }
 
-    // A vehicle that never said who it is cannot be proven the same: a
-    // second sender makes it a new vehicle.
-    void unidentifiedIsNew()
+    // A vehicle that never said who it is has nothing to prove: a second
+    // counter is no verdict (a new vehicle at every frame of two senders in
+    // turn would never end).
+    void unidentifiedIsNoLoop()
     {
         Vehicle vehicle;
         vehicle.begin();
         vehicle.heartbeat(MAV_TYPE_QUADROTOR, MAV_AUTOPILOT_ARDUPILOTMEGA, 0);
-        Vehicle::Heard last = Vehicle::Heard::Same;
-        for (int seq : {10, 11, 12, 13, 3}) {
-            mavlink_message_t msg {};
-            mavlink_param_value_t p {};
-            p.param_index = uint16_t(seq);
-            mavlink_msg_param_value_encode(1, 1, &msg, &p);
-            msg.seq = uint8_t(seq);
-            msg.checksum = uint16_t(seq * 31);
-            last = vehicle.frameHeard(msg);
+        for (int i = 0; i < 40; ++i) {
+            for (int seq : {100 + i, 30 + i}) {
+                mavlink_message_t msg {};
+                mavlink_param_value_t p {};
+                p.param_index = uint16_t(seq);
+                mavlink_msg_param_value_encode(1, 1, &msg, &p);
+                msg.seq = uint8_t(seq);
+                msg.checksum = uint16_t(seq * 31);
+                QCOMPARE(vehicle.frameHeard(msg), Vehicle::Heard::Same);
+            }
         }
-        QCOMPARE(last, Vehicle::Heard::Unidentified);
+        QVERIFY(vehicle.confirmed());
     }
 };
 
