@@ -363,7 +363,6 @@ private slots:
         m_next->startHeartbeats(kUnitMs);
         m_next->sendHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(writtenWhenHeard >= 0, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(link()->streamWords(), words("streamNotSentSender"), kWait);
         // The drag goes on for two more seconds of the new copter.
         QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
         QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 20, kWait);
@@ -379,6 +378,7 @@ private slots:
         QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("heard at %1, then received %2")
                                                 .arg(writtenWhenHeard)
                                                 .arg(late.size())));
+        QCOMPARE(link()->streamWords(), words("streamNotSentSender"));
     }
 
     // A job that sends no action of its own at a step (a backup's pieces
