@@ -216,8 +216,11 @@ ActionProof::StreamStep ActionProof::stream(const QByteArray &frame, int epoch, 
         m_streamStartUs = t;
         m_streamExpected = expected;
         m_streamEpoch = epoch;
+        m_streamStopped = false;
     }
     m_streamLastUs = t;
+    if (m_streamStopped)
+        return StreamStep::Dropped;
     // A stream begun for one vehicle never drives the next: it flows on
     // unsent until the control pauses and starts again.
     const bool sameVehicle = expected.piece[Uid] == m_streamExpected.piece[Uid]
@@ -247,6 +250,26 @@ ActionProof::StreamStep ActionProof::stream(const QByteArray &frame, int epoch, 
         askSoon();
     m_tick.start();
     return StreamStep::Held;
+}
+
+void ActionProof::stopStream()
+{
+    const qint64 t = now();
+    m_otherHeardUs = t;
+    for (Answer &a : m_last)
+        a = Answer();
+    m_streamHeld.clear();
+    m_streamStartUs = t;
+    // Stopped while it flows; a control that did not flow starts afresh.
+    m_streamStopped = streamFlowing();
+}
+
+ActionProof::Failure ActionProof::refuseStream()
+{
+    if (!streamStopped())
+        return Failure::NoAnswer;
+    m_streamLastUs = now();
+    return Failure::SecondSender;
 }
 
 QList<ActionProof::Held> ActionProof::takeStream()

@@ -43,8 +43,11 @@
 // (streamDropped) when that proof does not come. A frame written while a
 // question is out waits for its answer too: a vehicle that takes the link
 // at that question gets nothing of the stream. A stream begun for one
-// vehicle never drives another (Dropped until it pauses). A stream asks at most once
-// every `streamProofMs`, and nothing when no stream flows.
+// vehicle never drives another (Dropped until it pauses), and a stream
+// flowing when a second sender showed under the vehicle's ids stops there
+// (stopStream: Dropped until it pauses, whatever answers after it). A
+// stream asks at most once every `streamProofMs`, and nothing when no
+// stream flows.
 //
 // It holds, matches and times; the writer asks, sends and says. GUI thread.
 class ActionProof : public QObject
@@ -72,7 +75,9 @@ public:
         QString piece[kPieces];
         bool any() const { return !piece[Uid].isEmpty() || !piece[DroneId].isEmpty(); }
     };
-    enum class Failure { NoAnswer, OtherIdentity };
+    // SecondSender: frames of a second sender showed under the vehicle's
+    // ids (its numbering stepped back).
+    enum class Failure { NoAnswer, OtherIdentity, SecondSender };
     struct Held
     {
         QByteArray frame; // unnumbered, unmasked
@@ -122,6 +127,14 @@ public:
     // Stream frames still held, no longer held.
     QList<Held> takeStream();
     bool streamFlowing() const;
+    // A second sender showed: the stream flowing now never goes on (its
+    // frames Dropped until the control pauses), and no answer to a question
+    // asked before now proves anything.
+    void stopStream();
+    bool streamStopped() const { return m_streamStopped && streamFlowing(); }
+    // A stream frame refused outside the proof (the vehicle in doubt): a
+    // stopped stream stays stopped while it flows. Why it was refused.
+    Failure refuseStream();
 
     // Question sets asked since the start (every set asks the uid).
     int questionSets() const { return m_questionSets; }
@@ -199,6 +212,7 @@ private:
     qint64 m_streamLastUs = -1;
     Identity m_streamExpected;
     int m_streamEpoch = 0;
+    bool m_streamStopped = false;
     QHash<uint32_t, Held> m_streamHeld;
     QTimer m_tick;
 };

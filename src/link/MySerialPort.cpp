@@ -387,11 +387,17 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
     }
     const QByteArray frame(data, int(length));
     const bool stream = IdentityGate::isStream(data, length);
+    // A stream that flowed when a second sender showed stays stopped while
+    // it flows, whoever is proven since (a vehicle not yet identified too).
+    if (stream && m_actionProof.streamStopped()) {
+        streamDropped(m_actionProof.refuseStream());
+        return length;
+    }
     // Pressed while the vehicle is in doubt: refused now, in words, never
     // sent later on its own.
     if (!m_vehicle.confirmed()) {
         if (stream)
-            streamDropped(ActionProof::Failure::NoAnswer);
+            streamDropped(m_actionProof.refuseStream());
         else
             m_unsent.end(frame, "actionRefusedInDoubt");
         return length;
@@ -409,7 +415,8 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
         case ActionProof::StreamStep::Held:
             return length;
         case ActionProof::StreamStep::Dropped:
-            streamDropped(ActionProof::Failure::OtherIdentity);
+            streamDropped(m_actionProof.streamStopped() ? ActionProof::Failure::SecondSender
+                                                        : ActionProof::Failure::OtherIdentity);
             return length;
         }
     }
@@ -493,6 +500,8 @@ QString MySerialPort::checkWords(const char *key)
         own = "sameVehicleEnded";
     else if (qstrcmp(key, "actionNotSentMoved") == 0)
         own = "sameVehicleMoved";
+    else if (qstrcmp(key, "actionNotSentSender") == 0)
+        own = "sameVehicleSender";
     return LocalStrings::getInstance()->getLocalTextValue(QLatin1String(own));
 }
 
@@ -535,8 +544,12 @@ void MySerialPort::releaseStream()
 
 void MySerialPort::streamDropped(ActionProof::Failure why)
 {
-    setStreamWords(LocalStrings::getInstance()->getLocalTextValue(
-        QLatin1String(why == ActionProof::Failure::OtherIdentity ? "streamNotSentOther" : "streamNotSentNoProof")));
+    const char *key = "streamNotSentNoProof";
+    if (why == ActionProof::Failure::OtherIdentity)
+        key = "streamNotSentOther";
+    else if (why == ActionProof::Failure::SecondSender)
+        key = "streamNotSentSender";
+    setStreamWords(LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key)));
 }
 
 void MySerialPort::setProofWaitWords(const QString &words)
@@ -565,8 +578,16 @@ void MySerialPort::dropHeldActions(const char *key)
             m_unsent.end(h.frame, key);
     }
     if (!m_actionProof.takeStream().isEmpty())
-        streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
-                                                             : ActionProof::Failure::NoAnswer);
+        streamDropped(failureOf(key));
+}
+
+ActionProof::Failure MySerialPort::failureOf(const char *key)
+{
+    if (qstrcmp(key, "actionNotSentOther") == 0)
+        return ActionProof::Failure::OtherIdentity;
+    if (qstrcmp(key, "actionNotSentSender") == 0)
+        return ActionProof::Failure::SecondSender;
+    return ActionProof::Failure::NoAnswer;
 }
 
 void MySerialPort::noteQuestion(const char *data, qint64 length)
@@ -1442,7 +1463,9 @@ void MySerialPort::dispatch(const mavlink_message_t &msg)
     if (!VehicleIds::isTakenFrom(msg))
         return;
     if (msg.compid == VehicleIds::kAutopilot) {
-        if (m_vehicle.frameHeard(msg))
+        bool alive = false;
+        actOn(m_vehicle.frameHeard(msg, &alive));
+        if (alive)
             keepAlive();
         actOn(m_vehicle.bootTime(msg));
         resumeIfReturned();
@@ -1587,8 +1610,7 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
             m_unsent.end(h.frame, key);
     }
     if (streamHeld)
-        streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
-                                                             : ActionProof::Failure::NoAnswer);
+        streamDropped(failureOf(key));
 }
 
 void MySerialPort::actOn(Vehicle::Heard heard)
@@ -1608,6 +1630,19 @@ void MySerialPort::actOn(Vehicle::Heard heard)
     case Vehicle::Heard::Doubt:
         // Nothing but these leaves until it answers (IdentityGate), asked
         // again at the pace's bound until it does.
+        m_identityPace->askNow();
+        break;
+    case Vehicle::Heard::SecondSender:
+        // A second sender under the vehicle's ids: an answer heard from now
+        // on may be the one that is leaving, heard late, while the other
+        // one takes what is sent. Nothing pressed before this frame goes
+        // out, and a stream stops until the control pauses.
+        dropHeldActions("actionNotSentSender");
+        for (int check : std::exchange(m_checksInDoubt, {}))
+            endCheck(check, checkWords("actionNotSentSender"));
+        m_actionProof.stopStream();
+        if (m_actionProof.streamStopped())
+            streamDropped(ActionProof::Failure::SecondSender);
         m_identityPace->askNow();
         break;
     case Vehicle::Heard::ClocksDisagree: {

@@ -546,6 +546,8 @@ private:
     void releaseProven();
     // Every frame held for a proof ends unsent, in the words of `key`.
     void dropHeldActions(const char *key);
+    // How a stream's frames ended, for the words of `key`.
+    static ActionProof::Failure failureOf(const char *key);
     // An identity question leaves: its answer is matched with it.
     void noteQuestion(const char *data, qint64 length);
     // The name a PARAM_SET frame (unmasked) writes; empty for any other frame.

@@ -12,10 +12,6 @@ constexpr double kMaxRate = 50.0;
 // How far the learned rate may be off, as a share of the time it is used
 // over: the rate comes from stamps read with the transport's jitter.
 constexpr double kRateError = 0.1;
-// How far the autopilot's numbering may step between two of its frames
-// that arrive in order: the frames lost between them on a poor link. A
-// frame of another machine lands anywhere in the 256.
-constexpr int kSequenceWindow = 32;
 } // namespace
 
 Vehicle::Vehicle(QObject *parent) : QObject(parent)
@@ -71,6 +67,7 @@ void Vehicle::setTimings(const Timings &t)
     m_rebootBound.setInterval(qMax(1, t.rebootBoundMs));
     m_identityBound.setInterval(qMax(1, t.identityBoundMs));
     m_windowClose.setInterval(qMax(1, t.answerWindowMs));
+    m_sequence.setQuietMs(t.seriesQuietMs);
 }
 
 void Vehicle::begin()
@@ -101,7 +98,7 @@ void Vehicle::forget()
     m_identityAsked = 0;
     m_declaredEncoding = -1;
     m_sinceHeartbeat.invalidate();
-    m_lastSeq = -1;
+    m_sequence.forget();
     m_lastInOrder = false;
     m_sinceAlive.invalidate();
     m_quietSinceBeat = 0;
@@ -237,20 +234,31 @@ Vehicle::Heard Vehicle::heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseM
     return heard;
 }
 
-bool Vehicle::frameHeard(const mavlink_message_t &msg)
+Vehicle::Heard Vehicle::frameHeard(const mavlink_message_t &msg, bool *alive)
 {
-    const int step = m_lastSeq < 0 ? 0 : (int(msg.seq) - m_lastSeq + 256) % 256;
-    m_lastSeq = msg.seq;
-    m_lastInOrder = step >= 1 && step <= kSequenceWindow;
-    if (!m_lastInOrder)
-        return false;
-    m_quietBeforeFrame = quietSinceAlive();
-    m_quietSinceBeat = qMax(m_quietSinceBeat, m_quietBeforeFrame);
-    m_sinceAlive.start();
-    m_stallAtAlive = m_stallClock ? m_stallClock() : 0;
-    if (m_known)
-        watchSilence();
-    return true;
+    const SequenceWatch::Step step = m_sequence.heard(msg.seq, msg.checksum, m_clock.elapsed());
+    m_lastInOrder = step == SequenceWatch::Step::InOrder;
+    if (alive)
+        *alive = m_lastInOrder;
+    if (m_lastInOrder) {
+        m_quietBeforeFrame = quietSinceAlive();
+        m_quietSinceBeat = qMax(m_quietSinceBeat, m_quietBeforeFrame);
+        m_sinceAlive.start();
+        m_stallAtAlive = m_stallClock ? m_stallClock() : 0;
+        if (m_known)
+            watchSilence();
+    }
+    // Nothing is judged of a vehicle before its first heartbeat. One that
+    // never said who it is has nothing to prove (nothing sent to it waits
+    // for a proof) and, taken as a new vehicle at every second counter,
+    // would be begun again at every frame of two senders speaking in turn.
+    if (step != SequenceWatch::Step::Second || !m_known || (!hasIdentity() && !m_shared))
+        return Heard::Same;
+    // Unconfirmed now, if it was not already; whose frames these are, the
+    // answer says (a restart shows in its boot time). What was pressed
+    // before this frame ends whatever the verdict.
+    doubt();
+    return Heard::SecondSender;
 }
 
 qint64 Vehicle::quietSinceAlive() const

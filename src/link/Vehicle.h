@@ -15,6 +15,7 @@
 #include "LinkDroneId.h"
 #include "LinkLifetime.h"
 #include "ParamValueCodec.h"
+#include "SequenceWatch.h"
 #include "VehicleFigures.h"
 #include "VehicleParams.h"
 
@@ -59,7 +60,14 @@
 //   fill the gap between two heartbeats, as they do behind a slow link's
 //   backlog or a parameter-list burst. Only a silence of the vehicle itself
 //   is doubt, and a boot time read late behind such a backlog is no other
-//   clock.
+//   clock;
+// - the frames themselves are evidence: an autopilot frame whose sequence
+//   number steps back onto a number the autopilot's counter already used,
+//   with other bytes, comes from a second sender under its ids (or from a
+//   restart) and is doubt at that very frame (SecondSender: whatever was
+//   pressed before it ends, a stream stops). Its own frames held up (a
+//   number the counter skipped), heard twice, lost, or the counter's wrap
+//   are nothing (SequenceWatch says what it can and cannot see).
 //
 // The epoch counts every beginning and end of a vehicle; whatever belongs
 // to a vehicle (a box, a wait, a verdict, a cached list) holds the epoch it
@@ -131,6 +139,10 @@ public:
         // Two of the vehicle's own clocks disagree (said once, nothing else
         // follows): clocksDisagreeWords() name them.
         ClocksDisagree,
+        // A second sender's frame under the autopilot's ids (its numbering
+        // stepped back): unconfirmed now and asked who it is; nothing pressed
+        // before this frame may go, whatever answers after it.
+        SecondSender,
     };
 
     explicit Vehicle(QObject *parent = nullptr);
@@ -148,9 +160,11 @@ public:
     void end(const QString &words = QString(), LinkLifetime::EndReason reason = LinkLifetime::LinkClosed);
 
     // Any frame of the autopilot, before what it says is weighed: whether
-    // it follows the last one in the autopilot's own numbering (true: the
-    // vehicle is heard, alive, whatever message it is).
-    bool frameHeard(const mavlink_message_t &msg);
+    // it follows the last one in the autopilot's own numbering (`alive`:
+    // the vehicle is heard, whatever message it is), and what its number
+    // says of who sent it (SecondSender, or Unidentified for a vehicle that
+    // never said who it is).
+    Heard frameHeard(const mavlink_message_t &msg, bool *alive = nullptr);
     // A heartbeat of the autopilot.
     Heard heartbeat(uint8_t type, uint8_t autopilot, uint8_t baseMode);
     // Any message of the autopilot: what its boot time says.
@@ -360,7 +374,7 @@ private:
     // The autopilot's frames in its own order: the last sequence number,
     // when the last frame in order came (with the station's stall then), and
     // the longest wait between two since the last heartbeat.
-    int m_lastSeq = -1;
+    SequenceWatch m_sequence;
     bool m_lastInOrder = false;
     QElapsedTimer m_sinceAlive;
     qint64 m_stallAtAlive = 0;

@@ -3,7 +3,8 @@
 // heartbeats held behind it for many of their intervals) and a list paced as
 // an autopilot paces it, against the simulated vehicle over a pty, TCP and
 // UDP; two simulated vehicles sharing system id 1 over UDP, one losing its
-// downlink.
+// downlink; the vehicle's own frames overtaken, lost, wrapping past 255 or
+// numbered by its gimbal's counter are no second sender.
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -246,6 +247,64 @@ private slots:
         m_telemetry.start(50);
         QTRY_VERIFY_WITH_TIMEOUT(!doubted.isEmpty(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().confirmed(), kWait);
+    }
+
+    // The vehicle's own numbering on a normal link: frames overtaken by the
+    // next three, 100 lost in a row, its counter wrapping from 255 to 0
+    // twice, its gimbal's frames on the gimbal's own counter between its
+    // own. No doubt, no end of the vehicle, no stream stopped.
+    void ownNumberingIsNoDoubt_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("fault");
+        const QList<QPair<const char *, Kind>> kinds {{"pty", Pty}, {"TCP", Tcp}, {"UDP", Udp}};
+        for (const auto &k : kinds)
+            for (const char *fault : {"overtaken", "lost", "wrap", "gimbal"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(k.first), QLatin1String(fault))))
+                    << k.second << QString::fromLatin1(fault);
+    }
+    void ownNumberingIsNoDoubt()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, fault);
+        setUnit(100);
+        m_telemetry.setInterval(50);
+        m_sim = makeSim(0x51a0005);
+        m_sim->setParameters(manyParams(3));
+        QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+        QVERIFY(open(kind, *m_sim, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->vehicle().uid(), m_sim->uid(), kWait);
+        QSignalSpy doubted(&link()->vehicle(), &Vehicle::confirmedChanged);
+        QSignalSpy closed(link(), &MySerialPort::vehicleLinkClosed);
+        for (int round = 0; round < 20; ++round) {
+            if (fault == QLatin1String("overtaken")) {
+                m_sim->holdBackNext(3);
+                for (int i = 0; i < 6; ++i)
+                    m_sim->sendAttitude();
+            } else if (fault == QLatin1String("lost")) {
+                if (round % 5 == 0)
+                    m_sim->loseNext(100);
+                for (int i = 0; i < 30; ++i)
+                    m_sim->sendAttitude();
+            } else if (fault == QLatin1String("wrap")) {
+                for (int i = 0; i < 26; ++i)
+                    m_sim->sendAttitude();
+            } else {
+                for (int i = 0; i < 13; ++i) {
+                    m_sim->sendHeartbeatOf(MAV_COMP_ID_GIMBAL, 0);
+                    m_sim->sendAttitude();
+                }
+            }
+            QTest::qWait(20);
+        }
+        // Ten of its heartbeats after the last of them.
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
+        QVERIFY2(doubted.isEmpty(), qPrintable(CommandSender::instance()->lastText()));
+        QCOMPARE(closed.count(), 0);
+        QVERIFY(link()->vehicle().confirmed());
+        QVERIFY(link()->streamWords().isEmpty());
     }
 
     // Two vehicles share system id 1 over UDP, each from its own port; the

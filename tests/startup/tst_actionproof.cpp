@@ -2,8 +2,10 @@
 // it at the one writer: only an answer to a question asked after the press,
 // heard within its bound, naming the vehicle meant, proves; a lost answer is
 // asked again; a stream is proven as it flows and never reaches a vehicle
-// that took the link. Against the simulated vehicle (and its maker's
-// commander) over TCP, UDP and a 57,600 baud pty, with its faults switched.
+// that took the link, nor one whose frames showed under the vehicle's ids
+// with a counter of their own. Against the simulated vehicle (and its maker's
+// commander, and a second vehicle taking its place on the same link) over
+// TCP, UDP and a 57,600 baud pty, with its faults switched.
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,6 +52,8 @@ class TestActionProof : public QObject
     QTemporaryDir m_dir;
     std::unique_ptr<SimVehicle> m_sim;
     std::unique_ptr<SimCommander> m_commander;
+    // A second vehicle that takes the first one's place on its link.
+    std::unique_ptr<SimVehicle> m_next;
 
     MySerialPort *link() { return MySerialPort::getInstance(); }
 
@@ -102,10 +106,11 @@ class TestActionProof : public QObject
         }, kWait);
     }
 
-    int armsReceived(float arm) const
+    int armsReceived(float arm) const { return armsReceived(*m_sim, arm); }
+    static int armsReceived(const SimVehicle &sim, float arm)
     {
         int n = 0;
-        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+        for (const SimVehicle::Received &r : sim.receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
             n += mavlink_msg_command_long_get_command(&r.msg) == LinkConstants::wireCommand(MAV_CMD_COMPONENT_ARM_DISARM)
                  && mavlink_msg_command_long_get_param1(&r.msg) == arm;
         return n;
@@ -163,6 +168,7 @@ private slots:
 
     void cleanup()
     {
+        m_next.reset();
         m_commander.reset();
         simlink::endCase(m_sim);
     }
@@ -276,6 +282,103 @@ private slots:
         drag.stop();
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).size(), overridesAtSwap);
         m_sim->setHandler(MAVLINK_MSG_ID_COMMAND_LONG, {});
+    }
+
+    // Another copter of the same type takes the link 0.3 s after Yes, on
+    // the same radio: its frames carry its own counter, 100 behind the
+    // first one's, and it never says who it is. The one leaving is heard for
+    // 2.5 s more through its radio's buffer, its answers 1 s late (within
+    // the proof's bound). Its answer to the question asked at the press
+    // proves nothing: the arm ends in words at the second counter's first
+    // frame, and neither copter receives it.
+    void armNotProvenByTheOneLeaving_data() { transports(); }
+    void armNotProvenByTheOneLeaving()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport));
+        m_next = simlink::linkedVehicle({{QStringLiteral("RC9_OPTION"), 153, MAV_PARAM_TYPE_INT16}});
+        m_next->setAnswersAutopilotVersion(false);
+        QSignalSpy ended(CommandSender::instance(), &CommandSender::ended);
+        m_sim->setIdentityAnswerLagMs(1000);
+        press(1);
+        QTest::qWait(300); // the other copter comes this long after Yes
+        m_sim->carry(m_next.get());
+        m_next->setNextSequence(uint8_t(m_sim->nextSequence() - 100));
+        m_next->startHeartbeats(kUnitMs);
+        m_next->sendHeartbeat();
+        QTimer::singleShot(2500, m_sim.get(), [this] {
+            m_sim->stopHeartbeats();
+            m_sim->setDeaf(true);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!armEnds(ended).isEmpty(), kWait);
+        const QString text = armEnds(ended).first();
+        QVERIFY2(text.startsWith(words("cmdNameArm") + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY2(text.contains(words("actionNotSentSender").section(QStringLiteral("%1"), 1)), qPrintable(text));
+        // Every late answer of the one leaving heard since: nothing of the
+        // arm went to either.
+        QTest::qWait(3000);
+        QCOMPARE(armsReceived(*m_sim, 1), 0);
+        QCOMPARE(armsReceived(*m_next, 1), 0);
+    }
+
+    // A slider streams RC overrides (channel 9, whose RC9_OPTION arms);
+    // with no gap, the copter falls silent and another of the same type
+    // takes its place on the same radio, its counter 100 behind, its own
+    // uid. The stream stops at the station's first frame of the second
+    // counter: no override written after it reaches the new copter while
+    // the drag goes on, and the sliders say why.
+    void streamStopsAtSecondCounter_data() { transports(); }
+    void streamStopsAtSecondCounter()
+    {
+        QFETCH(int, transport);
+        QVERIFY(open(transport));
+        constexpr uint32_t kNextMode = 5;
+        m_next = simlink::linkedVehicle({{QStringLiteral("RC9_OPTION"), 153, MAV_PARAM_TYPE_INT16}});
+        m_next->setCustomMode(kNextMode);
+        // The overrides written, numbered in channel 10, and how many had
+        // been written when the station heard the new copter's first frame.
+        int written = 0;
+        int writtenWhenHeard = -1;
+        const QMetaObject::Connection hearing
+            = connect(link(), &MySerialPort::heartbeatSignal, this, [&](const mavlink_message_t &msg) {
+                  if (writtenWhenHeard < 0 && mavlink_msg_heartbeat_get_custom_mode(&msg) == kNextMode)
+                      writtenWhenHeard = written;
+              });
+        QTimer drag;
+        connect(&drag, &QTimer::timeout, this, [&] {
+            mavlink_rc_channels_override_t o {};
+            o.target_system = 1;
+            o.target_component = 1;
+            o.chan9_raw = uint16_t(1500 + (written % 40) * 10);
+            o.chan10_raw = uint16_t(1000 + ++written);
+            link()->sendMaskedBytes(SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
+                                            MySerialPort::getMavlinkComponentID(), RC_CHANNELS_OVERRIDE, o));
+        });
+        drag.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE).isEmpty(), kWait);
+        m_sim->stopHeartbeats();
+        m_sim->setDeaf(true);
+        m_sim->carry(m_next.get());
+        m_next->setNextSequence(uint8_t(m_sim->nextSequence() - 100));
+        m_next->startHeartbeats(kUnitMs);
+        m_next->sendHeartbeat();
+        QTRY_VERIFY_WITH_TIMEOUT(writtenWhenHeard >= 0, kWait);
+        // The drag goes on for two more seconds of the new copter.
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 20, kWait);
+        drag.stop();
+        disconnect(hearing);
+        QVERIFY(written > writtenWhenHeard + 10);
+        QList<int> late;
+        for (const SimVehicle::Received &r : m_next->receivedOf(MAVLINK_MSG_ID_RC_CHANNELS_OVERRIDE)) {
+            const int number = mavlink_msg_rc_channels_override_get_chan10_raw(&r.msg) - 1000;
+            if (number > writtenWhenHeard)
+                late << number;
+        }
+        QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("heard at %1, then received %2")
+                                                .arg(writtenWhenHeard)
+                                                .arg(late.size())));
+        QCOMPARE(link()->streamWords(), words("streamNotSentSender"));
     }
 
     // A job that sends no action of its own at a step (a backup's pieces

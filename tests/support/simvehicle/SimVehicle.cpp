@@ -10,6 +10,8 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+
+#include <utility>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -198,6 +200,8 @@ void SimVehicle::setUdpPeer(const QHostAddress &address, quint16 port)
 
 bool SimVehicle::hasPeer() const
 {
+    if (m_carrier)
+        return m_carrier->hasPeer();
     if (m_ptyMaster >= 0)
         return true;
     if (m_udp && m_udpPeerPort != 0)
@@ -290,6 +294,11 @@ void SimVehicle::finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t
 {
     QByteArray bytes = finalize(msg, minLen, len, crcExtra);
     const uint32_t id = msg.msgid;
+    if (m_loseNext > 0) {
+        --m_loseNext;
+        ++m_framesLost;
+        return;
+    }
     if (m_drop.value(id) > 0) {
         m_drop[id] -= 1;
         return;
@@ -307,7 +316,37 @@ void SimVehicle::finalizeAndSend(mavlink_message_t &msg, uint8_t minLen, uint8_t
         QTimer::singleShot(m_identityAnswerLagMs, this, [this, bytes] { sendRaw(bytes); });
         return;
     }
+    if (m_holdBack > 0 && m_heldBack.isEmpty()) {
+        m_heldBack = bytes;
+        m_heldBackFor = std::exchange(m_holdBack, 0);
+        return;
+    }
     sendRaw(bytes);
+    if (!m_heldBack.isEmpty() && --m_heldBackFor <= 0)
+        sendRaw(std::exchange(m_heldBack, {}));
+}
+
+void SimVehicle::carry(SimVehicle *rider)
+{
+    m_riders.append(rider);
+    rider->m_carrier = this;
+}
+
+void SimVehicle::setNextSequence(uint8_t seq)
+{
+    // The status of the autopilot's own counter, made as finalize makes it.
+    const uint16_t sender = static_cast<uint16_t>(m_systemId << 8 | m_componentId);
+    if (!m_txStatus.contains(sender)) {
+        mavlink_status_t fresh;
+        std::memset(&fresh, 0, sizeof(fresh));
+        m_txStatus.insert(sender, fresh);
+    }
+    m_txStatus[sender].current_tx_seq = seq;
+}
+
+uint8_t SimVehicle::nextSequence() const
+{
+    return m_txStatus.value(static_cast<uint16_t>(m_systemId << 8 | m_componentId)).current_tx_seq;
 }
 
 void SimVehicle::sendRaw(const QByteArray &unmasked)
@@ -398,6 +437,11 @@ void SimVehicle::paceOut()
 
 void SimVehicle::writeNow(const QByteArray &bytes)
 {
+    if (m_carrier) {
+        // Behind whatever the carrier queued: frames stay whole on its link.
+        m_carrier->writeWire(bytes);
+        return;
+    }
     if (fading()) {
         m_fadeBytesLost += bytes.size();
         return;
@@ -471,7 +515,12 @@ bool SimVehicle::fading() const
 
 void SimVehicle::onBytes(const QByteArray &bytes)
 {
-    if (m_deaf || fading())
+    if (fading())
+        return;
+    for (const QPointer<SimVehicle> &rider : m_riders)
+        if (rider)
+            rider->onBytes(bytes);
+    if (m_deaf)
         return;
     if (m_rxPacer && m_rxPacer->defer(bytes))
         return;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -401,6 +402,24 @@ public:
     // One way of the link lost: nothing the station sends reaches it (not
     // recorded either) while it talks on.
     void setDeaf(bool on) { m_deaf = on; }
+    // A second machine on this one's link, as on one radio: what `rider`
+    // sends leaves through this link behind what this one queued (whole
+    // frames, numbered by the rider's own counters), and the rider hears
+    // every byte the station sends here, even while this one is deaf (a
+    // vehicle that took this one's place, or flies beside it under the same
+    // ids). The rider makes no link of its own.
+    void carry(SimVehicle *rider);
+    // The autopilot's next frame carries this sequence number, and its
+    // counter goes on from there: another machine's counter, or its own
+    // after a restart.
+    void setNextSequence(uint8_t seq);
+    uint8_t nextSequence() const;
+    // Faults of the path on the frames it sends: the next frame is
+    // overtaken by the `frames` that follow it (sent after them, as over UDP
+    // or a radio with two paths); the next `frames` frames, whatever their
+    // ids, are numbered and lost.
+    void holdBackNext(int frames) { m_holdBack = frames; }
+    void loseNext(int frames) { m_loseNext = frames; }
     // A radio fade: from `afterMs` from now on, for `lengthMs`, every byte
     // either way is lost (what it sends as it leaves its queue, what the
     // station sends it), as with a radio out of range.
@@ -565,6 +584,12 @@ private:
     int m_identityAnswerLagMs = 0;
     bool m_recordsIdentityQuestions = true;
     bool m_deaf = false;
+    QList<QPointer<SimVehicle>> m_riders;
+    QPointer<SimVehicle> m_carrier;
+    int m_holdBack = 0;
+    QByteArray m_heldBack;
+    int m_heldBackFor = 0;
+    int m_loseNext = 0;
     bool m_takesSystemIdWrites = false;
     QElapsedTimer m_fadeClock;
     qint64 m_fadeFromMs = 0;
