@@ -7,6 +7,7 @@
 
 #include "CommLinkSettings.h"
 #include "FakeBluetooth.h"
+#include "HttpServer.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -14,6 +15,8 @@
 #include "SerialPortLister.h"
 #include "SettingsHandler.h"
 #include "SerialPortSettings.h"
+#include "ServerApiConfig.h"
+#include "SimCommander.h"
 #include "SimVehicle.h"
 #include "StoreLock.h"
 #include "StationQmlSetup.h"
@@ -28,9 +31,21 @@ QString copterDefaults()
 {
     return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
 }
+
+// The banner the simulated vehicle program sends before its list.
+const char *const kFirmwareBanner = "ArduCopter V4.5.7 (2a3dc4b7)";
+const char *const kFirmwareVersion = "4.5.7";
+
+int countOf(const SimVehicle *sim, uint32_t msgId)
+{
+    return sim ? sim->receivedOf(msgId).size() : 0;
+}
 } // namespace
 
-ConnectionBench::ConnectionBench(QObject *parent) : QObject(parent) {}
+ConnectionBench::ConnectionBench(QObject *parent) : QObject(parent)
+{
+    connect(&m_telemetry, &QTimer::timeout, this, &ConnectionBench::sendTelemetry);
+}
 
 ConnectionBench::~ConnectionBench()
 {
@@ -52,6 +67,18 @@ void ConnectionBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
+    // The cloud on this machine: an upload waits for its answer.
+    m_cloud = std::make_unique<HttpServer>();
+    if (m_cloud->start()) {
+        HttpServer::Reply slow;
+        slow.delayMs = 600;
+        slow.body = "{}";
+        m_cloud->setFallback(slow);
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), QStringLiteral("http"));
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"));
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), m_cloud->port());
+        ServerApiConfig::instance()->resetFromSettings();
+    }
     FakeBluetooth::install();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
 }
@@ -73,6 +100,8 @@ bool ConnectionBench::hasTestData() const
 
 std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
 {
+    m_telemetry.stop();
+    m_commander.reset();
     m_vehicle.reset();
     auto sim = std::make_unique<SimVehicle>();
     sim->setMask(static_cast<uint8_t>(linkMask()));
@@ -81,11 +110,59 @@ std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
     // As an autopilot sends its parameters to a link: in groups, not in one
     // burst that no receive buffer holds.
     sim->setParamPacing(20, 2);
-    if (!hasTestData() || !sim->loadParamFile(copterDefaults()))
+    if (m_programVehicle) {
+        sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("SYSID_THISMAV"), 1, MAV_PARAM_TYPE_INT16}});
+        sim->setBanner({QString::fromLatin1(kFirmwareBanner)});
+        sim->setFrameInBanner(true);
+        if (!m_nextDroneId.isEmpty()) {
+            m_commander = std::make_unique<SimCommander>(sim.get());
+            m_commander->setDroneId(m_nextDroneId.toUtf8());
+        }
+        m_telemetry.start(250);
+    } else if (!hasTestData() || !sim->loadParamFile(copterDefaults())) {
         sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
                             {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
                             {QStringLiteral("BATT_LOW_VOLT"), 10.5f, MAV_PARAM_TYPE_REAL32}});
+    }
     return sim;
+}
+
+void ConnectionBench::sendTelemetry()
+{
+    if (!m_vehicle)
+        return;
+    // Time-stamped from the vehicle's one clock, as the program's are.
+    SimVehicle &sim = *m_vehicle;
+    mavlink_sys_status_t sys {};
+    sys.voltage_battery = 15800;
+    SIM_SEND(sim, SYS_STATUS, sys);
+    mavlink_attitude_t att {};
+    att.time_boot_ms = sim.bootTimeMs();
+    SIM_SEND(sim, ATTITUDE, att);
+    mavlink_global_position_int_t pos {};
+    pos.time_boot_ms = att.time_boot_ms;
+    pos.lat = 481351000;
+    pos.lon = 115820000;
+    SIM_SEND(sim, GLOBAL_POSITION_INT, pos);
+}
+
+void ConnectionBench::setProgramVehicle(const QString &droneId)
+{
+    m_programVehicle = true;
+    m_nextDroneId = droneId;
+}
+
+QString ConnectionBench::vehicleUid() const
+{
+    return m_vehicle ? QString::number(m_vehicle->uid(), 16) : QString();
+}
+
+QString ConnectionBench::vehicleFirmware() const
+{
+    return m_programVehicle ? QString::fromLatin1(kFirmwareVersion) : QString();
 }
 
 int ConnectionBench::startTcpVehicle()
@@ -138,7 +215,11 @@ void ConnectionBench::startBluetoothVehicle(const QString &address, const QStrin
 
 void ConnectionBench::stopVehicle()
 {
+    m_telemetry.stop();
+    m_commander.reset();
     m_vehicle.reset();
+    m_programVehicle = false;
+    m_nextDroneId.clear();
     FakeBluetooth::clearDevicePorts();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
 }
@@ -197,6 +278,22 @@ int ConnectionBench::streamRequests(int streamId) const
     return n;
 }
 
+int ConnectionBench::listRequests() const
+{
+    return countOf(m_vehicle.get(), MAVLINK_MSG_ID_PARAM_REQUEST_LIST);
+}
+
+int ConnectionBench::readRequests() const
+{
+    return countOf(m_vehicle.get(), MAVLINK_MSG_ID_PARAM_REQUEST_READ);
+}
+
+void ConnectionBench::forgetReceived()
+{
+    if (m_vehicle)
+        m_vehicle->clearReceived();
+}
+
 bool ConnectionBench::sawStreamRate(int rate) const
 {
     if (!m_vehicle)
@@ -227,6 +324,22 @@ QString ConnectionBench::missingParameter() const
 int ConnectionBench::stationParamCount() const
 {
     return MySerialPort::getInstance()->paramTableSize();
+}
+
+QString ConnectionBench::stationUid() const
+{
+    const uint64_t uid = MySerialPort::getInstance()->vehicle().uid();
+    return uid ? QString::number(uid, 16) : QString();
+}
+
+QString ConnectionBench::stationAnsweredDroneId() const
+{
+    return MySerialPort::getInstance()->vehicle().answeredDroneId();
+}
+
+bool ConnectionBench::stationConfirmed() const
+{
+    return MySerialPort::getInstance()->vehicle().confirmed();
 }
 
 QVariantMap ConnectionBench::serialChoice() const

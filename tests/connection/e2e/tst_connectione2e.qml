@@ -1,15 +1,19 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
+import VehicleTypeManagerLib 1.0
 import "../Driver.js" as Driver
 
 // From the bar's Connect to a finished download and back, in the real root
 // window, against the simulated vehicle loaded with the copter defaults:
 // once per link kind (TCP, UDP, a serial pty listed through the port seam,
 // Bluetooth through the fake agent and channel), once after saving attitude
-// "-1", and once over UDP from port 14550 with one parameter lost. The
-// second registration of the suite runs it all with a link mask and a
-// command offset.
+// "-1", and once over UDP from port 14550 with one parameter lost; then
+// connect, disconnect and connect again, three times over TCP, UDP and a
+// pty, to the maker's vehicle (its drone id answered) and to a stock one
+// (its uid alone). The second registration of the suite runs it all with a
+// link mask and a command offset.
 TestCase {
     id: testCase
     name: "ConnectionEndToEnd"
@@ -93,9 +97,13 @@ TestCase {
         // Ok, with the key, as the box offers it.
         keyClick(Qt.Key_Return)
         tryCompare(done, "visible", false)
-        // The boxes after it come one at a time: the dashboard's compass
-        // question (declined here) and, until the first setup is done, the
-        // wizard's greeting (skipped here).
+        answerBoxesAfterConnecting()
+    }
+
+    // The boxes after the connected one come one at a time: the dashboard's
+    // compass question (declined here) and, until the first setup is done,
+    // the wizard's greeting (skipped here).
+    function answerBoxesAfterConnecting() {
         for (var i = 0; i < 3; ++i) {
             wait(50)
             var box = window.modalOnView
@@ -194,5 +202,113 @@ TestCase {
             verify(bench.streamRequests(4) > 0)
         }
         disconnectThroughBar()
+    }
+
+    function clickButton(box, name) {
+        Driver.pause(testCase)
+        var button = findChild(box.contentItem, name)
+        verify(button !== null, name)
+        tryCompare(button, "visible", true)
+        mouseClick(button)
+    }
+
+    // Through the bar's Connect as the operator ends a link: the question,
+    // its Yes pressed, and the Ok of the box that says the link closed.
+    function disconnectWithQuestion() {
+        var question = findChild(window.navBar, "disconnectConfirmationMessagebox")
+        Driver.pause(testCase)
+        mouseClick(navAction("Connect"))
+        tryCompare(question, "visible", true)
+        compare(question.messageDescription, "Are you sure you want to disconnect ?")
+        clickButton(question, "messageOkButton")
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        verify(!bench.linkOpen())
+        tryCompare(window, "title", "Skyhold CONFIG - Disconnected")
+        var closed = findChild(window, "linkLostMessage")
+        tryCompare(closed, "visible", true)
+        clickButton(closed, "messageOkButton")
+        tryCompare(closed, "visible", false)
+    }
+
+    // One connection made through the page, as the operator makes it.
+    function connectThroughPage(data, target) {
+        openPageAndChoose(data.kind)
+        if (data.kind === 0) {
+            var ports = child("serialPortSelector")
+            tryCompare(ports, "count", 1)
+            pick(ports, 0)
+        } else {
+            fillNetwork(target)
+        }
+        bench.forgetReceived()
+        mouseClick(child("connectButton"))
+        tryCompare(child("connectionProgress"), "opened", true)
+    }
+
+    function test_reconnect_data() {
+        var rows = []
+        var kinds = [{ name: "tcp", kind: 1 }, { name: "udp", kind: 2 }, { name: "pty", kind: 0 }]
+        for (var i = 0; i < kinds.length; ++i) {
+            rows.push({ tag: kinds[i].name + ", the maker's vehicle", kind: kinds[i].kind, droneId: "SIM0013" })
+            rows.push({ tag: kinds[i].name + ", a stock vehicle", kind: kinds[i].kind, droneId: "" })
+        }
+        return rows
+    }
+
+    SignalSpy {
+        id: heartbeats
+        target: MySerialPort
+        signalName: "heartbeatSignal"
+    }
+
+    // Every connect starts from nothing, whatever link came before: each
+    // one reads the whole list once, learns who the vehicle is, its kind
+    // and its firmware, goes on hearing it, and its "established" box waits
+    // for its Ok.
+    function test_reconnect(data) {
+        bench.setProgramVehicle(data.droneId)
+        var target = 0
+        if (data.kind === 1) {
+            target = bench.startTcpVehicle()
+        } else if (data.kind === 2) {
+            target = bench.freeUdpPort()
+            verify(target > 0)
+            verify(bench.startUdpVehicle(target, 0) > 0)
+        } else {
+            verify(bench.startPtyVehicle() !== "")
+            target = 1
+        }
+        verify(target > 0)
+        for (var round = 1; round <= 3; ++round) {
+            var at = "round " + round
+            connectThroughPage(data, target)
+            var done = child("portConnectedMessage")
+            tryCompare(done, "visible", true, kDownload)
+            compare(done.messageDescription, "Communication link established.")
+            var linkToken = LinkLifetime.token
+            compare(bench.missingParameter(), "", at)
+            compare(bench.stationParamCount(), bench.vehicleParamCount(), at)
+            // Who it is, as it answered on this link; its kind and firmware.
+            tryVerify(function() { return bench.stationUid() === bench.vehicleUid() }, kDownload, at)
+            if (data.droneId !== "") {
+                tryVerify(function() { return bench.stationAnsweredDroneId() === data.droneId }, kDownload, at)
+                tryCompare(MySerialPort, "droneIdProperty", data.droneId, kDownload)
+            }
+            tryCompare(VehicleTypeManager, "currentVehicleType", "QuadCopter", kDownload)
+            tryCompare(MySerialPort, "fmuvProperty", bench.vehicleFirmware(), kDownload)
+            // The vehicle is still heard after all that: the box stays, the
+            // link is the one it opened on, the list was asked for once.
+            heartbeats.clear()
+            tryVerify(function() { return heartbeats.count >= 3 }, kDownload, at)
+            verify(done.visible, at)
+            compare(LinkLifetime.token, linkToken, at)
+            compare(bench.listRequests(), 1, at)
+            compare(bench.stationUid(), bench.vehicleUid(), at)
+            compare(bench.stationAnsweredDroneId(), data.droneId, at)
+            clickButton(done, "messageOkButton")
+            tryCompare(done, "visible", false)
+            answerBoxesAfterConnecting()
+            disconnectWithQuestion()
+        }
     }
 }
