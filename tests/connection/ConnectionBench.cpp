@@ -6,7 +6,9 @@
 #include <QUdpSocket>
 
 #include "CommLinkSettings.h"
+#include "CommandSender.h"
 #include "FakeBluetooth.h"
+#include "IdentityGate.h"
 #include "HttpServer.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
@@ -35,6 +37,7 @@ QString copterDefaults()
 // The banner the simulated vehicle program sends before its list.
 const char *const kFirmwareBanner = "ArduCopter V4.5.7 (2a3dc4b7)";
 const char *const kFirmwareVersion = "4.5.7";
+constexpr int kDroneIdLagMs = 400;
 
 int countOf(const SimVehicle *sim, uint32_t msgId)
 {
@@ -81,6 +84,11 @@ void ConnectionBench::prepare()
     }
     FakeBluetooth::install();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
+    connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [this] {
+        const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"));
+        const QString said = CommandSender::instance()->lastText();
+        m_saidLinkOnly += said == words.arg(1) || said.startsWith(words.section(QLatin1Char('('), 0, 0));
+    });
 }
 
 int ConnectionBench::linkMask() const
@@ -120,6 +128,14 @@ std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
         if (!m_nextDroneId.isEmpty()) {
             m_commander = std::make_unique<SimCommander>(sim.get());
             m_commander->setDroneId(m_nextDroneId.toUtf8());
+            // Its drone id comes a radio's round trip after the question,
+            // after a short list's last value.
+            m_commander->setSilent(IdentityGate::kDroneIdWord, true);
+            SimCommander *commander = m_commander.get();
+            connect(commander, &SimCommander::commandReceived, commander, [commander](uint16_t word) {
+                if (word == IdentityGate::kDroneIdWord)
+                    QTimer::singleShot(kDroneIdLagMs, commander, [commander] { commander->sendDroneId(); });
+            });
         }
         m_telemetry.start(250);
     } else if (!hasTestData() || !sim->loadParamFile(copterDefaults())) {
@@ -158,6 +174,17 @@ void ConnectionBench::setProgramVehicle(const QString &droneId)
 QString ConnectionBench::vehicleUid() const
 {
     return m_vehicle ? QString::number(m_vehicle->uid(), 16) : QString();
+}
+
+void ConnectionBench::fadeVehicle(int ms)
+{
+    if (m_vehicle)
+        m_vehicle->fadeAfter(0, ms);
+}
+
+bool ConnectionBench::vehicleFading() const
+{
+    return m_vehicle && m_vehicle->fading();
 }
 
 QString ConnectionBench::vehicleFirmware() const

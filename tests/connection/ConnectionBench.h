@@ -53,13 +53,21 @@ public:
     // The next vehicle started is the one the simulated vehicle program
     // serves: its few parameters, its firmware banner before the list, its
     // telemetry four times a second; the maker's (its drone id answered on
-    // the command channel besides its uid) or, with "", a stock autopilot
+    // the command channel besides its uid, 0.4 s after the question, as
+    // over a radio) or, with "", a stock autopilot
     // (its uid alone). Until stopVehicle().
     Q_INVOKABLE void setProgramVehicle(const QString &droneId);
     // The started vehicle's uid as the station shows it (hex), and the
     // firmware version its banner names ("" none).
     Q_INVOKABLE QString vehicleUid() const;
     Q_INVOKABLE QString vehicleFirmware() const;
+    // Both ways lost for `ms` from now (a radio out of range), and whether
+    // that is still so.
+    Q_INVOKABLE void fadeVehicle(int ms);
+    Q_INVOKABLE bool vehicleFading() const;
+    // How often the outcome line said that the vehicle is known only by its
+    // link, since the bench was prepared.
+    Q_INVOKABLE int saidKnownOnlyByLink() const { return m_saidLinkOnly; }
     Q_INVOKABLE int freeUdpPort() const;
     // A local TCP port where nothing listens (one just given up).
     Q_INVOKABLE int closedTcpPort() const;
@@ -124,6 +132,7 @@ private:
     // after a while, as a real service does.
     std::unique_ptr<HttpServer> m_cloud;
     bool m_programVehicle = false;
+    int m_saidLinkOnly = 0;
     QString m_nextDroneId;
     QTimer m_telemetry;
     std::unique_ptr<storefile::UseLock> m_storeHolder;

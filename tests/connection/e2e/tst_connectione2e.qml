@@ -311,4 +311,56 @@ TestCase {
             disconnectWithQuestion()
         }
     }
+
+    // A vehicle that answered with its uid and drone id, then falls silent
+    // for a while (its link lost both ways) and answers again, begins anew
+    // on the link: its list read again, who it is learned again, and it is
+    // never said to be known only by its link.
+    function test_silenceThenAnswersAgain() {
+        bench.setProgramVehicle("SIM0013")
+        var target = bench.freeUdpPort()
+        verify(target > 0)
+        verify(bench.startUdpVehicle(target, 0) > 0)
+        MySerialPort.setTelemTimeOut(1)
+        var said = bench.saidKnownOnlyByLink()
+        connectThroughPage({ kind: 2 }, target)
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        clickButton(done, "messageOkButton")
+        tryCompare(done, "visible", false)
+        answerBoxesAfterConnecting()
+        tryVerify(function() { return bench.stationAnsweredDroneId() === "SIM0013" }, kDownload)
+        for (var silence = 1; silence <= 2; ++silence) {
+            var at = "silence " + silence
+            var token = LinkLifetime.token
+            bench.forgetReceived()
+            bench.fadeVehicle(3000)
+            // The silence ends the vehicle; its return begins it anew.
+            tryVerify(function() { return LinkLifetime.token !== token }, kDownload, at)
+            tryVerify(function() { return !bench.vehicleFading() }, kDownload, at)
+            tryVerify(function() { return bench.listRequests() >= 1 && bench.missingParameter() === "" }, kDownload, at)
+            tryVerify(function() { return bench.stationUid() === bench.vehicleUid()
+                                          && bench.stationAnsweredDroneId() === "SIM0013" }, kDownload, at)
+            // Heard on, asked on: still who it said it is.
+            heartbeats.clear()
+            tryVerify(function() { return heartbeats.count >= 4 }, kDownload, at)
+            compare(bench.stationUid(), bench.vehicleUid(), at)
+            compare(bench.stationAnsweredDroneId(), "SIM0013", at)
+            compare(bench.saidKnownOnlyByLink(), said, at)
+            // The silence's box, then the new start's own, each read.
+            tryCompare(done, "visible", true, kDownload)
+            for (var i = 0; i < 3 && window.modalOnView; ++i) {
+                var box = window.modalOnView
+                tryCompare(box, "opened", true)
+                if (box.objectName !== "linkLostMessage" && box.objectName !== "portConnectedMessage")
+                    break
+                clickButton(box, "messageOkButton")
+                tryCompare(box, "visible", false)
+                wait(50)
+            }
+            answerBoxesAfterConnecting()
+        }
+        MySerialPort.setTelemTimeOut(10)
+        disconnectWithQuestion()
+    }
 }
