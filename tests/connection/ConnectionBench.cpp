@@ -84,10 +84,10 @@ void ConnectionBench::prepare()
     }
     FakeBluetooth::install();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
+    // The words name the system id served: the stock one here.
     connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [this] {
         const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"));
-        const QString said = CommandSender::instance()->lastText();
-        m_saidLinkOnly += said == words.arg(1) || said.startsWith(words.section(QLatin1Char('('), 0, 0));
+        m_saidLinkOnly += CommandSender::instance()->lastText() == words.arg(1);
     });
 }
 
@@ -310,11 +310,6 @@ int ConnectionBench::listRequests() const
     return countOf(m_vehicle.get(), MAVLINK_MSG_ID_PARAM_REQUEST_LIST);
 }
 
-int ConnectionBench::readRequests() const
-{
-    return countOf(m_vehicle.get(), MAVLINK_MSG_ID_PARAM_REQUEST_READ);
-}
-
 void ConnectionBench::forgetReceived()
 {
     if (m_vehicle)
@@ -364,10 +359,6 @@ QString ConnectionBench::stationAnsweredDroneId() const
     return MySerialPort::getInstance()->vehicle().answeredDroneId();
 }
 
-bool ConnectionBench::stationConfirmed() const
-{
-    return MySerialPort::getInstance()->vehicle().confirmed();
-}
 
 QVariantMap ConnectionBench::serialChoice() const
 {

@@ -11,8 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QVariantMap>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -54,8 +54,8 @@ public:
     // serves: its few parameters, its firmware banner before the list, its
     // telemetry four times a second; the maker's (its drone id answered on
     // the command channel besides its uid, 0.4 s after the question, as
-    // over a radio) or, with "", a stock autopilot
-    // (its uid alone). Until stopVehicle().
+    // over a radio) or, with "", a stock autopilot (its uid alone). Until
+    // stopVehicle().
     Q_INVOKABLE void setProgramVehicle(const QString &droneId);
     // The started vehicle's uid as the station shows it (hex), and the
     // firmware version its banner names ("" none).
@@ -80,10 +80,8 @@ public:
     // What the vehicle received and what the station holds.
     Q_INVOKABLE int vehicleParamCount() const;
     Q_INVOKABLE int streamRequests(int streamId) const;
-    // Requests of the vehicle's whole list, and of single values, since the
-    // last forgetReceived().
+    // Requests of the vehicle's whole list since the last forgetReceived().
     Q_INVOKABLE int listRequests() const;
-    Q_INVOKABLE int readRequests() const;
     Q_INVOKABLE void forgetReceived();
     Q_INVOKABLE bool sawStreamRate(int rate) const;
     // Empty when every parameter of the vehicle is in the station's tables
@@ -91,11 +89,9 @@ public:
     Q_INVOKABLE QString missingParameter() const;
     Q_INVOKABLE int stationParamCount() const;
     // Who the station holds on the link: the uid the vehicle answered (hex,
-    // "" none) and its own drone id answered ("" none); whether its identity
-    // is confirmed.
+    // "" none) and its own drone id answered ("" none).
     Q_INVOKABLE QString stationUid() const;
     Q_INVOKABLE QString stationAnsweredDroneId() const;
-    Q_INVOKABLE bool stationConfirmed() const;
 
     // The serial settings the page handed over, and the stored disconnection time.
     Q_INVOKABLE QVariantMap serialChoice() const;

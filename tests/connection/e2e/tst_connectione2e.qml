@@ -12,8 +12,10 @@ import "../Driver.js" as Driver
 // "-1", and once over UDP from port 14550 with one parameter lost; then
 // connect, disconnect and connect again, three times over TCP, UDP and a
 // pty, to the maker's vehicle (its drone id answered) and to a stock one
-// (its uid alone). The second registration of the suite runs it all with a
-// link mask and a command offset.
+// (its uid alone), as the simulated vehicle program serves them; and the
+// maker's vehicle over UDP falling silent and answering again. The second
+// registration of the suite runs it all with a link mask and a command
+// offset.
 TestCase {
     id: testCase
     name: "ConnectionEndToEnd"
