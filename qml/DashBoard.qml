@@ -558,13 +558,22 @@ Rectangle {
         }
     }
 
-    function afterParameterDownload() {
-        DashboardState.parametersComplete = true
+    // A tracking file another drone left is taken up to the cloud.
+    function uploadOtherDronesTracking() {
         var trackedId = GCSLogs.getDroneIdFromTrackingFiles()
         var tracked = GCSLogs.isAnyTrackingFilePresent()
         console.debug("Tracking files:", trackedId, MySerialPort.droneIdProperty, tracked)
         if (tracked && trackedId !== MySerialPort.droneIdProperty)
             GCSLogs.logsTrackingapiCall(trackedId)
+    }
+
+    function afterParameterDownload() {
+        DashboardState.parametersComplete = true
+        // The upload waits for the cloud in an event loop of its own: run
+        // from here, inside the link's handling of the list's last value, it
+        // would hold the link's reading for as long as it waits. It runs
+        // once that handling is over.
+        Qt.callLater(dashboard.uploadOtherDronesTracking)
         mainWindowWithStackView.paramFileDwnldCheck = true
         firmwareVersion = MySerialPort.fmuvProperty
         frameChanged()

@@ -863,6 +863,7 @@ void MySerialPort::openSerialPort()
     m_otherSystemHeard = 0;
     m_otherSystemsSaid.clear();
     m_linkOnlySaid = false;
+    m_identityAnsweredOnLink = false;
     m_vehicle.linkOpened();
     m_actionProof.linkOpened();
     serveStockSystemId();
@@ -1176,13 +1177,12 @@ void MySerialPort::sendIdentityRequests()
 {
     // What the last questions showed: a vehicle that cannot say who it is
     // is said once a link, not at every question or doubt.
-    if (m_vehicle.knownOnlyByLink() && !m_linkOnlySaid) {
+    if (m_vehicle.knownOnlyByLink() && !m_linkOnlySaid && !m_identityAnsweredOnLink) {
         m_linkOnlySaid = true;
-        const QString words = LocalStrings::getInstance()
-                                  ->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"))
-                                  .arg(VehicleIds::system());
+        const QString words = linkOnlyWords();
         qInfo().noquote() << words;
-        CommandSender::instance()->showVehicleEvent(words, false);
+        // A verdict of the moment: withdrawn when the vehicle names itself.
+        CommandSender::instance()->showVerdict(words);
     }
     m_vehicle.identityAsked();
     m_identityPace->askedElsewhere();
@@ -1191,6 +1191,20 @@ void MySerialPort::sendIdentityRequests()
     sendCommandLong(MAV_CMD_REQUEST_MESSAGE, MAVLINK_MSG_ID_SYSTEM_TIME, 0);
     if (LinkHooks::instance().requestDroneId)
         LinkHooks::instance().requestDroneId();
+}
+
+QString MySerialPort::linkOnlyWords()
+{
+    return LocalStrings::getInstance()
+        ->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"))
+        .arg(VehicleIds::system());
+}
+
+void MySerialPort::identityAnsweredOnLink()
+{
+    m_identityAnsweredOnLink = true;
+    if (m_linkOnlySaid)
+        CommandSender::instance()->withdrawVerdict(linkOnlyWords());
 }
 
 void MySerialPort::noteProvenSender(uint64_t uid, const QString &droneId)
@@ -1216,6 +1230,8 @@ void MySerialPort::receiveFirmwareVersion(mavlink_message_t message)
     const ParamValueCodec::Encoding before = paramEncoding();
     const Vehicle::Heard heard = m_vehicle.autopilotVersion(v);
     const uint64_t uid = Vehicle::uidOf(v);
+    if (uid != 0)
+        identityAnsweredOnLink();
     noteProvenSender(uid, QString());
     if (heard == Vehicle::Heard::Confirmed)
         actOn(heard);
@@ -1964,6 +1980,8 @@ bool MySerialPort::learnDroneId(const QString &id, LinkDroneId::Source source)
 {
     if (source == LinkDroneId::Source::Vehicle) {
         // The vehicle's own word on who it is.
+        if (!id.isEmpty())
+            identityAnsweredOnLink();
         const Vehicle::Heard heard = m_vehicle.droneIdAnswered(id);
         noteProvenSender(0, id);
         actOn(heard);

@@ -683,6 +683,14 @@ private:
     QString m_sharedWords;
     // A vehicle known only by its link was said on this link.
     bool m_linkOnlySaid = false;
+    // A uid or a drone id was answered on this link: no vehicle of it is
+    // said to be known only by its link (a later silence, or answers the
+    // link could not read for a while, say nothing of who it is).
+    bool m_identityAnsweredOnLink = false;
+    // The vehicle answered who it is: the link-only words, if said, leave
+    // the outcome line.
+    void identityAnsweredOnLink();
+    static QString linkOnlyWords();
     int m_commLost = 0;
     bool m_firstFrameSeen = false;
     int m_mavlinkVersion = 100;

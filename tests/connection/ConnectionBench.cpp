@@ -6,7 +6,10 @@
 #include <QUdpSocket>
 
 #include "CommLinkSettings.h"
+#include "CommandSender.h"
 #include "FakeBluetooth.h"
+#include "IdentityGate.h"
+#include "HttpServer.h"
 #include "LinkConstants.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
@@ -14,6 +17,8 @@
 #include "SerialPortLister.h"
 #include "SettingsHandler.h"
 #include "SerialPortSettings.h"
+#include "ServerApiConfig.h"
+#include "SimCommander.h"
 #include "SimVehicle.h"
 #include "StoreLock.h"
 #include "StationQmlSetup.h"
@@ -28,9 +33,22 @@ QString copterDefaults()
 {
     return QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/copter-defaults.param");
 }
+
+// The banner the simulated vehicle program sends before its list.
+const char *const kFirmwareBanner = "ArduCopter V4.5.7 (2a3dc4b7)";
+const char *const kFirmwareVersion = "4.5.7";
+constexpr int kDroneIdLagMs = 400;
+
+int countOf(const SimVehicle *sim, uint32_t msgId)
+{
+    return sim ? sim->receivedOf(msgId).size() : 0;
+}
 } // namespace
 
-ConnectionBench::ConnectionBench(QObject *parent) : QObject(parent) {}
+ConnectionBench::ConnectionBench(QObject *parent) : QObject(parent)
+{
+    connect(&m_telemetry, &QTimer::timeout, this, &ConnectionBench::sendTelemetry);
+}
 
 ConnectionBench::~ConnectionBench()
 {
@@ -52,8 +70,25 @@ void ConnectionBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
                               QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
     closed.close();
+    // The cloud on this machine: an upload waits for its answer.
+    m_cloud = std::make_unique<HttpServer>();
+    if (m_cloud->start()) {
+        HttpServer::Reply slow;
+        slow.delayMs = 600;
+        slow.body = "{}";
+        m_cloud->setFallback(slow);
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), QStringLiteral("http"));
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"));
+        settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), m_cloud->port());
+        ServerApiConfig::instance()->resetFromSettings();
+    }
     FakeBluetooth::install();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
+    // The words name the system id served: the stock one here.
+    connect(CommandSender::instance(), &CommandSender::lastTextChanged, this, [this] {
+        const QString words = LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleKnownByLinkOnly"));
+        m_saidLinkOnly += CommandSender::instance()->lastText() == words.arg(1);
+    });
 }
 
 int ConnectionBench::linkMask() const
@@ -73,6 +108,8 @@ bool ConnectionBench::hasTestData() const
 
 std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
 {
+    m_telemetry.stop();
+    m_commander.reset();
     m_vehicle.reset();
     auto sim = std::make_unique<SimVehicle>();
     sim->setMask(static_cast<uint8_t>(linkMask()));
@@ -81,11 +118,78 @@ std::unique_ptr<SimVehicle> ConnectionBench::makeVehicle()
     // As an autopilot sends its parameters to a link: in groups, not in one
     // burst that no receive buffer holds.
     sim->setParamPacing(20, 2);
-    if (!hasTestData() || !sim->loadParamFile(copterDefaults()))
+    if (m_programVehicle) {
+        sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("Q_ENABLE"), 0, MAV_PARAM_TYPE_INT8},
+                            {QStringLiteral("SYSID_THISMAV"), 1, MAV_PARAM_TYPE_INT16}});
+        sim->setBanner({QString::fromLatin1(kFirmwareBanner)});
+        sim->setFrameInBanner(true);
+        if (!m_nextDroneId.isEmpty()) {
+            m_commander = std::make_unique<SimCommander>(sim.get());
+            m_commander->setDroneId(m_nextDroneId.toUtf8());
+            // Its drone id comes a radio's round trip after the question,
+            // after a short list's last value.
+            m_commander->setSilent(IdentityGate::kDroneIdWord, true);
+            SimCommander *commander = m_commander.get();
+            connect(commander, &SimCommander::commandReceived, commander, [commander](uint16_t word) {
+                if (word == IdentityGate::kDroneIdWord)
+                    QTimer::singleShot(kDroneIdLagMs, commander, [commander] { commander->sendDroneId(); });
+            });
+        }
+        m_telemetry.start(250);
+    } else if (!hasTestData() || !sim->loadParamFile(copterDefaults())) {
         sim->setParameters({{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
                             {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8},
                             {QStringLiteral("BATT_LOW_VOLT"), 10.5f, MAV_PARAM_TYPE_REAL32}});
+    }
     return sim;
+}
+
+void ConnectionBench::sendTelemetry()
+{
+    if (!m_vehicle)
+        return;
+    // Time-stamped from the vehicle's one clock, as the program's are.
+    SimVehicle &sim = *m_vehicle;
+    mavlink_sys_status_t sys {};
+    sys.voltage_battery = 15800;
+    SIM_SEND(sim, SYS_STATUS, sys);
+    mavlink_attitude_t att {};
+    att.time_boot_ms = sim.bootTimeMs();
+    SIM_SEND(sim, ATTITUDE, att);
+    mavlink_global_position_int_t pos {};
+    pos.time_boot_ms = att.time_boot_ms;
+    pos.lat = 481351000;
+    pos.lon = 115820000;
+    SIM_SEND(sim, GLOBAL_POSITION_INT, pos);
+}
+
+void ConnectionBench::setProgramVehicle(const QString &droneId)
+{
+    m_programVehicle = true;
+    m_nextDroneId = droneId;
+}
+
+QString ConnectionBench::vehicleUid() const
+{
+    return m_vehicle ? QString::number(m_vehicle->uid(), 16) : QString();
+}
+
+void ConnectionBench::fadeVehicle(int ms)
+{
+    if (m_vehicle)
+        m_vehicle->fadeAfter(0, ms);
+}
+
+bool ConnectionBench::vehicleFading() const
+{
+    return m_vehicle && m_vehicle->fading();
+}
+
+QString ConnectionBench::vehicleFirmware() const
+{
+    return m_programVehicle ? QString::fromLatin1(kFirmwareVersion) : QString();
 }
 
 int ConnectionBench::startTcpVehicle()
@@ -138,7 +242,11 @@ void ConnectionBench::startBluetoothVehicle(const QString &address, const QStrin
 
 void ConnectionBench::stopVehicle()
 {
+    m_telemetry.stop();
+    m_commander.reset();
     m_vehicle.reset();
+    m_programVehicle = false;
+    m_nextDroneId.clear();
     FakeBluetooth::clearDevicePorts();
     SerialPortLister::setProvider([] { return QList<SerialPortEntry>(); });
 }
@@ -197,6 +305,17 @@ int ConnectionBench::streamRequests(int streamId) const
     return n;
 }
 
+int ConnectionBench::listRequests() const
+{
+    return countOf(m_vehicle.get(), MAVLINK_MSG_ID_PARAM_REQUEST_LIST);
+}
+
+void ConnectionBench::forgetReceived()
+{
+    if (m_vehicle)
+        m_vehicle->clearReceived();
+}
+
 bool ConnectionBench::sawStreamRate(int rate) const
 {
     if (!m_vehicle)
@@ -228,6 +347,18 @@ int ConnectionBench::stationParamCount() const
 {
     return MySerialPort::getInstance()->paramTableSize();
 }
+
+QString ConnectionBench::stationUid() const
+{
+    const uint64_t uid = MySerialPort::getInstance()->vehicle().uid();
+    return uid ? QString::number(uid, 16) : QString();
+}
+
+QString ConnectionBench::stationAnsweredDroneId() const
+{
+    return MySerialPort::getInstance()->vehicle().answeredDroneId();
+}
+
 
 QVariantMap ConnectionBench::serialChoice() const
 {

@@ -11,10 +11,13 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
 
+class HttpServer;
+class SimCommander;
 class SimVehicle;
 namespace storefile {
 class UseLock;
@@ -47,6 +50,24 @@ public:
     // scan finds it under the name.
     Q_INVOKABLE void startBluetoothVehicle(const QString &address, const QString &name);
     Q_INVOKABLE void stopVehicle();
+    // The next vehicle started is the one the simulated vehicle program
+    // serves: its few parameters, its firmware banner before the list, its
+    // telemetry four times a second; the maker's (its drone id answered on
+    // the command channel besides its uid, 0.4 s after the question, as
+    // over a radio) or, with "", a stock autopilot (its uid alone). Until
+    // stopVehicle().
+    Q_INVOKABLE void setProgramVehicle(const QString &droneId);
+    // The started vehicle's uid as the station shows it (hex), and the
+    // firmware version its banner names ("" none).
+    Q_INVOKABLE QString vehicleUid() const;
+    Q_INVOKABLE QString vehicleFirmware() const;
+    // Both ways lost for `ms` from now (a radio out of range), and whether
+    // that is still so.
+    Q_INVOKABLE void fadeVehicle(int ms);
+    Q_INVOKABLE bool vehicleFading() const;
+    // How often the outcome line said that the vehicle is known only by its
+    // link, since the bench was prepared.
+    Q_INVOKABLE int saidKnownOnlyByLink() const { return m_saidLinkOnly; }
     Q_INVOKABLE int freeUdpPort() const;
     // A local TCP port where nothing listens (one just given up).
     Q_INVOKABLE int closedTcpPort() const;
@@ -59,11 +80,18 @@ public:
     // What the vehicle received and what the station holds.
     Q_INVOKABLE int vehicleParamCount() const;
     Q_INVOKABLE int streamRequests(int streamId) const;
+    // Requests of the vehicle's whole list since the last forgetReceived().
+    Q_INVOKABLE int listRequests() const;
+    Q_INVOKABLE void forgetReceived();
     Q_INVOKABLE bool sawStreamRate(int rate) const;
     // Empty when every parameter of the vehicle is in the station's tables
     // with its value; else the first one that is not.
     Q_INVOKABLE QString missingParameter() const;
     Q_INVOKABLE int stationParamCount() const;
+    // Who the station holds on the link: the uid the vehicle answered (hex,
+    // "" none) and its own drone id answered ("" none).
+    Q_INVOKABLE QString stationUid() const;
+    Q_INVOKABLE QString stationAnsweredDroneId() const;
 
     // The serial settings the page handed over, and the stored disconnection time.
     Q_INVOKABLE QVariantMap serialChoice() const;
@@ -94,5 +122,14 @@ private:
 
     QTemporaryDir m_workDir;
     std::unique_ptr<SimVehicle> m_vehicle;
+    std::unique_ptr<SimCommander> m_commander;
+    void sendTelemetry();
+    // The cloud the station reaches: this machine, answering every request
+    // after a while, as a real service does.
+    std::unique_ptr<HttpServer> m_cloud;
+    bool m_programVehicle = false;
+    int m_saidLinkOnly = 0;
+    QString m_nextDroneId;
+    QTimer m_telemetry;
     std::unique_ptr<storefile::UseLock> m_storeHolder;
 };

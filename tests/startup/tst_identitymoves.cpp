@@ -1,13 +1,16 @@
 // The vehicle's identity across what moves it, against the simulated vehicle
 // over TCP with the link's "second" shortened: an identity write (its system
-// id), a new vehicle after a lost one, a vehicle that cannot say who it is.
+// id), a new vehicle after a lost one, a vehicle that cannot say who it is,
+// one that said who it is and fell silent for a while (over UDP).
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QUdpSocket>
 
 #include "CommandSender.h"
+#include "IdentityGate.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
@@ -15,6 +18,7 @@
 #include "MySerialPort.h"
 #include "ParamSender.h"
 #include "SettingsHandler.h"
+#include "SimCommander.h"
 #include "SimTcpLink.h"
 #include "SimVehicle.h"
 #include "VehicleIds.h"
@@ -210,6 +214,58 @@ private slots:
         // A new link starts at the stock id again.
         link()->closeSerialPort(0);
         QCOMPARE(int(VehicleIds::system()), 1);
+    }
+
+    // A vehicle that gave its uid and its drone id on the link, fell silent
+    // long enough to end (both ways lost, as in a radio fade) and answers
+    // slowly once back (a radio's full buffer), begins anew and is asked
+    // again until it answers: it said who it is on this link, so it is
+    // never called "known only by its link", before its answer or after.
+    void answeredIdentityIsNeverLinkOnly()
+    {
+        m_sim = simlink::linkedVehicle(copterParams(3333));
+        SimCommander commander(m_sim.get());
+        commander.setDroneId("SIM0013");
+        const QString linkOnly = words("vehicleKnownByLinkOnly").arg(1);
+        int said = 0;
+        const QMetaObject::Connection counting = countSaying(linkOnly, said);
+        // Over UDP, where a silence ends the vehicle and its return begins it
+        // anew on the same link.
+        {
+            QUdpSocket probe;
+            QVERIFY(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+            const quint16 stationPort = probe.localPort();
+            probe.close();
+            QVERIFY(m_sim->bindUdp(QHostAddress::LocalHost));
+            m_sim->setUdpPeer(QHostAddress::LocalHost, stationPort);
+            m_sim->startHeartbeats(kUnitMs);
+            QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
+            link()->setInterFace(MySerialPort::UdpKind);
+            link()->setHostAddr(QStringLiteral("127.0.0.1"));
+            QVERIFY(link()->setHostPort(stationPort));
+            link()->openSerialPort();
+            QVERIFY(downloaded.wait(kWait) || !downloaded.isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() == m_sim->uid(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(link()->vehicle().answeredDroneId(), QStringLiteral("SIM0013"), kWait);
+        // Questions in tenths of a second; telemetry lost for 0.3 s ends it.
+        quickPace();
+        link()->setTelemTimeOut(3);
+        QSignalSpy ended(link(), &MySerialPort::vehicleLinkClosed);
+        commander.setSilent(IdentityGate::kDroneIdWord, true);
+        m_sim->setIdentityAnswerLagMs(15 * kUnitMs);
+        m_sim->fadeAfter(0, 10 * kUnitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sim->fading(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.count() > 0, kWait);
+        // Back, asked again and again before its slow answer.
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().heard(), kWait);
+        const int asked = link()->identityPace().asked();
+        QTRY_VERIFY_WITH_TIMEOUT(link()->identityPace().asked() >= asked + 3, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() == m_sim->uid(), kWait);
+        QCOMPARE(said, 0);
+        QVERIFY(CommandSender::instance()->lastText() != linkOnly);
+        disconnect(counting);
+        link()->setTelemTimeOut(100);
     }
 
     // A vehicle that gives neither uid nor drone id is said once to be

@@ -1,15 +1,21 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import LinkLifetimeLib 1.0
+import VehicleTypeManagerLib 1.0
 import "../Driver.js" as Driver
 
 // From the bar's Connect to a finished download and back, in the real root
 // window, against the simulated vehicle loaded with the copter defaults:
 // once per link kind (TCP, UDP, a serial pty listed through the port seam,
 // Bluetooth through the fake agent and channel), once after saving attitude
-// "-1", and once over UDP from port 14550 with one parameter lost. The
-// second registration of the suite runs it all with a link mask and a
-// command offset.
+// "-1", and once over UDP from port 14550 with one parameter lost; then
+// connect, disconnect and connect again, three times over TCP, UDP and a
+// pty, to the maker's vehicle (its drone id answered) and to a stock one
+// (its uid alone), as the simulated vehicle program serves them; and the
+// maker's vehicle over UDP falling silent and answering again. The second
+// registration of the suite runs it all with a link mask and a command
+// offset.
 TestCase {
     id: testCase
     name: "ConnectionEndToEnd"
@@ -94,9 +100,13 @@ TestCase {
         Driver.pause(testCase)
         mouseClick(findChild(done, "messageOkButton"))
         tryCompare(done, "visible", false)
-        // The boxes after it come one at a time: the dashboard's compass
-        // question (declined here) and, until the first setup is done, the
-        // wizard's greeting (skipped here).
+        answerBoxesAfterConnecting()
+    }
+
+    // The boxes after the connected one come one at a time: the dashboard's
+    // compass question (declined here) and, until the first setup is done,
+    // the wizard's greeting (skipped here).
+    function answerBoxesAfterConnecting() {
         for (var i = 0; i < 3; ++i) {
             wait(50)
             var box = window.modalOnView
@@ -196,5 +206,165 @@ TestCase {
             verify(bench.streamRequests(4) > 0)
         }
         disconnectThroughBar()
+    }
+
+    function clickButton(box, name) {
+        Driver.pause(testCase)
+        var button = findChild(box.contentItem, name)
+        verify(button !== null, name)
+        tryCompare(button, "visible", true)
+        mouseClick(button)
+    }
+
+    // Through the bar's Connect as the operator ends a link: the question,
+    // its Yes pressed, and the Ok of the box that says the link closed.
+    function disconnectWithQuestion() {
+        var question = findChild(window.navBar, "disconnectConfirmationMessagebox")
+        Driver.pause(testCase)
+        mouseClick(navAction("Connect"))
+        tryCompare(question, "visible", true)
+        compare(question.messageDescription, "Are you sure you want to disconnect ?")
+        clickButton(question, "messageOkButton")
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        verify(!bench.linkOpen())
+        tryCompare(window, "title", "Skyhold CONFIG - Disconnected")
+        var closed = findChild(window, "linkLostMessage")
+        tryCompare(closed, "visible", true)
+        clickButton(closed, "messageOkButton")
+        tryCompare(closed, "visible", false)
+    }
+
+    // One connection made through the page, as the operator makes it.
+    function connectThroughPage(data, target) {
+        openPageAndChoose(data.kind)
+        if (data.kind === 0) {
+            var ports = child("serialPortSelector")
+            tryCompare(ports, "count", 1)
+            pick(ports, 0)
+        } else {
+            fillNetwork(target)
+        }
+        bench.forgetReceived()
+        mouseClick(child("connectButton"))
+        tryCompare(child("connectionProgress"), "opened", true)
+    }
+
+    function test_reconnect_data() {
+        var rows = []
+        var kinds = [{ name: "tcp", kind: 1 }, { name: "udp", kind: 2 }, { name: "pty", kind: 0 }]
+        for (var i = 0; i < kinds.length; ++i) {
+            rows.push({ tag: kinds[i].name + ", the maker's vehicle", kind: kinds[i].kind, droneId: "SIM0013" })
+            rows.push({ tag: kinds[i].name + ", a stock vehicle", kind: kinds[i].kind, droneId: "" })
+        }
+        return rows
+    }
+
+    SignalSpy {
+        id: heartbeats
+        target: MySerialPort
+        signalName: "heartbeatSignal"
+    }
+
+    // Every connect starts from nothing, whatever link came before: each
+    // one reads the whole list once, learns who the vehicle is, its kind
+    // and its firmware, goes on hearing it, and its "established" box waits
+    // for its Ok.
+    function test_reconnect(data) {
+        bench.setProgramVehicle(data.droneId)
+        var target = 0
+        if (data.kind === 1) {
+            target = bench.startTcpVehicle()
+        } else if (data.kind === 2) {
+            target = bench.freeUdpPort()
+            verify(target > 0)
+            verify(bench.startUdpVehicle(target, 0) > 0)
+        } else {
+            verify(bench.startPtyVehicle() !== "")
+            target = 1
+        }
+        verify(target > 0)
+        for (var round = 1; round <= 3; ++round) {
+            var at = "round " + round
+            connectThroughPage(data, target)
+            var done = child("portConnectedMessage")
+            tryCompare(done, "visible", true, kDownload)
+            compare(done.messageDescription, "Communication link established.")
+            var linkToken = LinkLifetime.token
+            compare(bench.missingParameter(), "", at)
+            compare(bench.stationParamCount(), bench.vehicleParamCount(), at)
+            // Who it is, as it answered on this link; its kind and firmware.
+            tryVerify(function() { return bench.stationUid() === bench.vehicleUid() }, kDownload, at)
+            if (data.droneId !== "") {
+                tryVerify(function() { return bench.stationAnsweredDroneId() === data.droneId }, kDownload, at)
+                tryCompare(MySerialPort, "droneIdProperty", data.droneId, kDownload)
+            }
+            tryCompare(VehicleTypeManager, "currentVehicleType", "QuadCopter", kDownload)
+            tryCompare(MySerialPort, "fmuvProperty", bench.vehicleFirmware(), kDownload)
+            // The vehicle is still heard after all that: the box stays, the
+            // link is the one it opened on, the list was asked for once.
+            heartbeats.clear()
+            tryVerify(function() { return heartbeats.count >= 3 }, kDownload, at)
+            verify(done.visible, at)
+            compare(LinkLifetime.token, linkToken, at)
+            compare(bench.listRequests(), 1, at)
+            compare(bench.stationUid(), bench.vehicleUid(), at)
+            compare(bench.stationAnsweredDroneId(), data.droneId, at)
+            clickButton(done, "messageOkButton")
+            tryCompare(done, "visible", false)
+            answerBoxesAfterConnecting()
+            disconnectWithQuestion()
+        }
+    }
+
+    // A vehicle that answered with its uid and drone id, then falls silent
+    // for a while (its link lost both ways) and answers again, begins anew
+    // on the link: its list read again, who it is learned again, and it is
+    // never said to be known only by its link.
+    function test_silenceThenAnswersAgain() {
+        bench.setProgramVehicle("SIM0013")
+        var target = bench.freeUdpPort()
+        verify(target > 0)
+        verify(bench.startUdpVehicle(target, 0) > 0)
+        MySerialPort.setTelemTimeOut(1)
+        var said = bench.saidKnownOnlyByLink()
+        connectThroughPage({ kind: 2 }, target)
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        clickButton(done, "messageOkButton")
+        tryCompare(done, "visible", false)
+        answerBoxesAfterConnecting()
+        tryVerify(function() { return bench.stationAnsweredDroneId() === "SIM0013" }, kDownload)
+        for (var silence = 1; silence <= 2; ++silence) {
+            var at = "silence " + silence
+            var token = LinkLifetime.token
+            bench.forgetReceived()
+            bench.fadeVehicle(3000)
+            // The silence ends the vehicle; its return begins it anew.
+            tryVerify(function() { return LinkLifetime.token !== token }, kDownload, at)
+            tryVerify(function() { return !bench.vehicleFading() }, kDownload, at)
+            tryVerify(function() { return bench.listRequests() >= 1 && bench.missingParameter() === "" }, kDownload, at)
+            tryVerify(function() { return bench.stationUid() === bench.vehicleUid()
+                                          && bench.stationAnsweredDroneId() === "SIM0013" }, kDownload, at)
+            // Heard on, asked on: still who it said it is.
+            heartbeats.clear()
+            tryVerify(function() { return heartbeats.count >= 4 }, kDownload, at)
+            compare(bench.stationUid(), bench.vehicleUid(), at)
+            compare(bench.stationAnsweredDroneId(), "SIM0013", at)
+            compare(bench.saidKnownOnlyByLink(), said, at)
+            // The silence's box, then the new start's own, each read.
+            tryCompare(done, "visible", true, kDownload)
+            for (var i = 0; i < 3 && window.modalOnView; ++i) {
+                var box = window.modalOnView
+                tryCompare(box, "opened", true)
+                if (box.objectName !== "linkLostMessage" && box.objectName !== "portConnectedMessage")
+                    break
+                clickButton(box, "messageOkButton")
+                tryCompare(box, "visible", false)
+                wait(50)
+            }
+            answerBoxesAfterConnecting()
+        }
+        MySerialPort.setTelemTimeOut(10)
+        disconnectWithQuestion()
     }
 }
