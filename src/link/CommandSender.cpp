@@ -227,7 +227,11 @@ int CommandSender::send(const Command &c)
     m_pending.last().arming = own == MAV_CMD_COMPONENT_ARM_DISARM && c.params[0] == 1.0f;
     m_pending.last().sentAt = m_clock.elapsed();
     link->noteCommandRequested(own, c.params);
-    link->sendMaskedBytes(frame);
+    // A request of the station's own is never named in the operator's words.
+    if (c.quiet)
+        link->sendOwnBytes(frame);
+    else
+        link->sendMaskedBytes(frame);
     return own;
 }
 
@@ -332,8 +336,12 @@ int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>
         }
     }
     // Registered first: an answer read while the frames are written finds it.
-    for (const QByteArray &frame : frames())
-        MySerialPort::getInstance()->sendMaskedBytes(frame);
+    for (const QByteArray &frame : frames()) {
+        if (e.quiet)
+            MySerialPort::getInstance()->sendOwnBytes(frame);
+        else
+            MySerialPort::getInstance()->sendMaskedBytes(frame);
+    }
     return e.number;
 }
 
@@ -362,13 +370,15 @@ void CommandSender::markUnsent(int wire, const QString &words, const QString &na
         m_pending[at].heldText = words.arg(m_pending.at(at).what);
 }
 
-void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome, const QString &name)
+void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome, const QString &name,
+                              bool sayAlone)
 {
     // The newest of its number is the one just written: an older arm
     // still awaiting its answer is not the disarm that was not sent.
     const int at = unsentPendingOf(wire, name);
     if (at < 0) {
-        showEnd(words.arg(name.isEmpty() ? commandName(wire) : name), false);
+        if (sayAlone)
+            showEnd(words.arg(name.isEmpty() ? commandName(wire) : name), false);
         return;
     }
     m_pending[at].heldText = words.arg(m_pending.at(at).what);

@@ -232,8 +232,10 @@ public:
     // vehicle's word on who it is: it ends in `words` ("%1" its name), refused
     // unless the link ended under it.
     // `name` says what it was when its number alone does not (a disarm).
+    // A command no longer waiting is said on the line alone when
+    // `sayAlone` (the operator's press, not the station's own request).
     void endUnsent(int wire, const QString &words, Outcome outcome = Refused,
-                   const QString &name = QString());
+                   const QString &name = QString(), bool sayAlone = true);
     // The same command, about to be ended by the link's end: it ends in
     // these words then.
     void markUnsent(int wire, const QString &words, const QString &name);

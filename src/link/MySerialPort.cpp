@@ -149,10 +149,14 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_actionProof, &ActionProof::failed, this, [this](ActionProof::Failure why) {
         dropHeldActions(why == ActionProof::Failure::NoAnswer ? "actionNotSentNoAnswer" : "actionNotSentOther");
     });
+    // The wait names the operator's press; the station's own frames wait
+    // in silence.
     connect(&m_actionProof, &ActionProof::waitingLong, this, [this] {
         const ActionProof::Held first = m_actionProof.firstAction();
-        setProofWaitWords(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof"))
-                              .arg(first.check ? m_checks.value(first.check).name : UnsentFrames::name(first.frame)));
+        const QString name = first.check ? m_checks.value(first.check).name : UnsentFrames::name(first.frame);
+        if (!name.isEmpty())
+            setProofWaitWords(
+                LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof")).arg(name));
     });
     // A check asked in doubt waits for the vehicle's own verdict: the same
     // one (asked now), or its end.
@@ -364,6 +368,19 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
     return writeFrame(buffer, length);
 }
 
+qint64 MySerialPort::sendOwnBytes(QByteArray frame)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, frame] { sendOwnBytes(frame); }, Qt::QueuedConnection);
+        return frame.size();
+    }
+    const bool before = std::exchange(m_writingOwn, true);
+    const qint64 written = writeFrame(frame.data(), frame.size());
+    m_writingOwn = before;
+    return written;
+}
+
 ActionProof::Identity MySerialPort::provingIdentity() const
 {
     ActionProof::Identity who;
@@ -393,7 +410,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
         if (stream)
             streamDropped(ActionProof::Failure::NoAnswer);
         else
-            m_unsent.end(frame, "actionRefusedInDoubt");
+            m_unsent.end(frame, "actionRefusedInDoubt", m_writingOwn);
         return length;
     }
     // A vehicle known only by its link (or none heard yet) has nothing to
@@ -413,7 +430,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
             return length;
         }
     }
-    m_actionProof.hold(frame, m_vehicle.epoch(), who);
+    m_actionProof.hold(frame, m_vehicle.epoch(), who, m_writingOwn);
     return length;
 }
 
@@ -514,7 +531,7 @@ void MySerialPort::releaseProven()
         if (h.epoch == epoch)
             writeFrame(frame.data(), frame.size());
         else
-            m_unsent.end(frame, "actionNotSentOther");
+            m_unsent.end(frame, "actionNotSentOther", h.own);
     }
     m_releasingProven = false;
 }
@@ -562,7 +579,7 @@ void MySerialPort::dropHeldActions(const char *key)
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            m_unsent.end(h.frame, key);
+            m_unsent.end(h.frame, key, h.own);
     }
     if (!m_actionProof.takeStream().isEmpty())
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity
@@ -1584,7 +1601,7 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            m_unsent.end(h.frame, key);
+            m_unsent.end(h.frame, key, h.own);
     }
     if (streamHeld)
         streamDropped(qstrcmp(key, "actionNotSentOther") == 0 ? ActionProof::Failure::OtherIdentity

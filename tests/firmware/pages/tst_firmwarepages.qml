@@ -627,6 +627,43 @@ TestCase {
         firmwareRig.disconnectVehicle()
     }
 
+    // A vehicle that beats on but no longer says who it is: the backup is
+    // never asked of it. The press ends within the proof's bound, not the
+    // backup's long wait, in words that say it was not sent and why, never
+    // as the vehicle's refusal or silence; the dialog works again.
+    function test_backupNotStartedWhenTheVehicleDoesNotSayWhoItIs() {
+        verify(firmwareRig.prepareBackup(false))
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        firmwareRig.setAnswersWhoItIs(false)
+        var started = Date.now()
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        // Twice the bound: the event loop of a loaded machine, never the
+        // command path's wait for the vehicle's backup.
+        tryCompare(box, "visible", true, 2 * firmwareRig.proofBoundMs() + 2000)
+        var waited = Date.now() - started
+        var text = findChild(box, "messageDescriptionText").text
+        compare(text, LocalStrings.getLocalTextValue("actionNotSentNoAnswer")
+                .arg(LocalStrings.getLocalTextValue("cmdNameFirmwareBackup")))
+        compare(findChild(dialog.contentItem, "backupStatusText").text, text)
+        compare(CommandSender.lastText, text)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        verify(loggedActions().indexOf("Firmware backup failed: " + text) >= 0, loggedActions().join(" | "))
+        // Nothing of the backup reached the vehicle, later either.
+        wait(firmwareRig.proofBoundMs())
+        compare(firmwareRig.vehicleWords().indexOf(30), -1, "waited " + waited + " ms")
+        firmwareRig.setAnswersWhoItIs(true)
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.disconnectVehicle()
+    }
+
     function test_backupFailureShowsItsText() {
         verify(firmwareRig.prepareBackup(true))
         useFreshDrone()
