@@ -1630,12 +1630,14 @@ void MySerialPort::actOn(Vehicle::Heard heard)
     case Vehicle::Heard::ClocksDisagree: {
         // The vehicle's own fault, said once: no restart, no other vehicle.
         const Vehicle::Disagreement d = m_vehicle.clocksDisagreement();
-        const auto name = [](uint32_t id) {
+        // Named as the operator knows them, never by the frames' names.
+        const auto name = [strings](uint32_t id) {
             switch (id) {
-            case MAVLINK_MSG_ID_SYSTEM_TIME: return QStringLiteral("SYSTEM_TIME");
-            case MAVLINK_MSG_ID_ATTITUDE: return QStringLiteral("ATTITUDE");
-            case MAVLINK_MSG_ID_GLOBAL_POSITION_INT: return QStringLiteral("GLOBAL_POSITION_INT");
-            default: return QString::number(id);
+            case MAVLINK_MSG_ID_SYSTEM_TIME: return strings->getLocalTextValue(QStringLiteral("vehicleClockReport"));
+            case MAVLINK_MSG_ID_ATTITUDE: return strings->getLocalTextValue(QStringLiteral("vehicleClockAttitude"));
+            case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+                return strings->getLocalTextValue(QStringLiteral("vehicleClockPosition"));
+            default: return strings->getLocalTextValue(QStringLiteral("vehicleClockOther"));
             }
         };
         const QString words = strings->getLocalTextValue(QStringLiteral("vehicleClocksDisagree"))

@@ -46,6 +46,16 @@ QList<SimVehicle::Param> copterParams(float angleMax)
             {QStringLiteral("ANGLE_MAX"), angleMax, MAV_PARAM_TYPE_REAL32}};
 }
 
+// A frame's own name in words meant for the operator (SYSTEM_TIME,
+// COMMANDER_COMMAND, "MAVLink 228", FTP): the operator pressed a button or
+// watches a vehicle, and knows neither by its frames.
+bool namesAFrame(const QString &words)
+{
+    static const QRegularExpression frameName(
+        QStringLiteral("\\b[A-Z][A-Z0-9]*(_[A-Z0-9]+)+\\b|MAVLink|\\bFTP\\b"));
+    return frameName.match(words).hasMatch();
+}
+
 enum Event {
     SwapAhead,        // another copter, up 3 s longer, takes the link with no gap
     SwapBehind,       // another copter, up 3 s less, takes the link with no gap
@@ -433,6 +443,11 @@ private slots:
         }
         if (event == ClocksDisagree)
             m_sim->setSystemTimeAheadMs(100000);
+        // The outcome line's words, as they came.
+        QStringList shown;
+        QObject listening;
+        connect(CommandSender::instance(), &CommandSender::lastTextChanged, &listening,
+                [&] { shown << CommandSender::instance()->lastText(); });
         QVERIFY(connectSim());
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(link()->droneIdProperty(), QStringLiteral("SIM0001"), kWait);
@@ -523,6 +538,15 @@ private slots:
         // The station's stall and the vehicle's own clocks never put it in doubt.
         if (event == StationStall || event == ClocksDisagree)
             QCOMPARE(doubts.count(), event == ClocksDisagree ? 2 : 0);
+        // The clocks' fault is said, in the words the operator knows the
+        // vehicle's reports by.
+        if (event == ClocksDisagree) {
+            const QString head = words("vehicleClocksDisagree").section(QStringLiteral("%1"), 0, 0);
+            const auto said = std::find_if(shown.cbegin(), shown.cend(),
+                                           [&](const QString &w) { return w.startsWith(head); });
+            QVERIFY2(said != shown.cend(), qPrintable(shown.join(QStringLiteral(" | "))));
+            QVERIFY2(!namesAFrame(*said), qPrintable(*said));
+        }
         // Bounded: at most one question each `minIntervalMs`, and a few.
         const int bound = int(since.elapsed() / pace.minIntervalMs) + 2;
         QVERIFY2(versionQuestions() <= bound, qPrintable(QStringLiteral("%1 questions in %2 ms")
@@ -694,7 +718,7 @@ private slots:
             break;
         case 3:
             // Refused at once, not held for later.
-            QVERIFY(ended("actionRefusedInDoubt"));
+            QVERIFY(own ? !said("actionRefusedInDoubt") : said("actionRefusedInDoubt"));
             m_sim->setAnswersAutopilotVersion(true);
             QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
             break;
@@ -816,14 +840,12 @@ private slots:
         for (const QMetaObject::Connection &c : heard)
             disconnect(c);
 
-        // No frame's own name (SYSTEM_TIME, COMMANDER_COMMAND, "MAVLink
-        // 228"), nor the station's own requests by their names.
-        const QRegularExpression frameName(QStringLiteral("\\b[A-Z][A-Z0-9]*(_[A-Z0-9]+)+\\b|MAVLink|\\bFTP\\b"));
+        // No frame's own name, nor the station's own requests by theirs.
         const QStringList own {words("cmdNameFirmwareChecksums"), words("cmdNameParamChecksum"),
                                words("cmdNamePublicKey"),
                                words("cmdNameCommanderWord").section(QStringLiteral("%1"), 0, 0).trimmed()};
         for (const QString &w : said) {
-            QVERIFY2(!frameName.match(w).hasMatch(), qPrintable(w));
+            QVERIFY2(!namesAFrame(w), qPrintable(w));
             for (const QString &name : own)
                 QVERIFY2(!w.contains(name, Qt::CaseInsensitive), qPrintable(w));
         }
