@@ -227,11 +227,10 @@ int CommandSender::send(const Command &c)
     m_pending.last().arming = own == MAV_CMD_COMPONENT_ARM_DISARM && c.params[0] == 1.0f;
     m_pending.last().sentAt = m_clock.elapsed();
     link->noteCommandRequested(own, c.params);
-    // A request of the station's own is never named in the operator's words.
-    if (c.quiet)
-        link->sendOwnBytes(frame);
-    else
-        link->sendMaskedBytes(frame);
+    // A quiet command is a pure question of the station's (never held) or
+    // a step of a page's press whose page says its end (the compass
+    // calibration's start): a wait for the vehicle's proof names it as any.
+    link->sendMaskedBytes(frame);
     return own;
 }
 
@@ -336,6 +335,10 @@ int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>
         }
     }
     // Registered first: an answer read while the frames are written finds it.
+    // A quiet request of the command channel is the station's own (the
+    // drone id and checksums at a link's opening, the parameter checksum
+    // after writes, the public key polled): never named in the operator's
+    // words.
     for (const QByteArray &frame : frames()) {
         if (e.quiet)
             MySerialPort::getInstance()->sendOwnBytes(frame);

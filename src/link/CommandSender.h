@@ -135,6 +135,8 @@ public:
     {
         int number = 0; // commanderNumber(word), or kFirmwareSignatureCheck
         QString what;   // what was asked, in words
+        // Asked by the station of its own: its end is not shown, and when
+        // it cannot leave (the vehicle unproven) no word names it.
         bool quiet = false;
         bool slow = false;
         // The vehicle answers it: held until its end. Otherwise only sent.
