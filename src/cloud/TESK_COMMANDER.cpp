@@ -166,7 +166,8 @@ void TESK_COMMANDER::requestDroneId(bool quiet)
 
 void TESK_COMMANDER::sendRecalculateChecksum()
 {
-    sendWord(kCmdRecalculateChecksum);
+    // Sent by the station itself after writes, not by the operator.
+    sendWord(kCmdRecalculateChecksum, true);
 }
 
 void TESK_COMMANDER::requestFirmwareChecksums()

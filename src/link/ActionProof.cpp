@@ -138,7 +138,7 @@ void ActionProof::askSoon()
         Qt::QueuedConnection);
 }
 
-void ActionProof::hold(const QByteArray &frame, int epoch, const Identity &expected)
+void ActionProof::hold(const QByteArray &frame, int epoch, const Identity &expected, bool own)
 {
     const qint64 t = now();
     if (m_held.isEmpty()) {
@@ -147,6 +147,7 @@ void ActionProof::hold(const QByteArray &frame, int epoch, const Identity &expec
         m_saidWaiting = false;
     }
     m_held.append({frame, epoch, t, true});
+    m_held.last().own = own;
     askSoon();
     m_tick.start();
 }
@@ -189,7 +190,7 @@ QList<ActionProof::Held> ActionProof::takeProven()
 ActionProof::Held ActionProof::firstAction() const
 {
     for (const Held &h : m_held)
-        if (h.action)
+        if (h.action && !h.own)
             return h;
     return {};
 }
@@ -285,7 +286,11 @@ void ActionProof::tick()
     const qint64 t = now();
     if (!m_held.isEmpty()) {
         const qint64 pressed = m_held.first().pressedUs;
-        if (!m_saidWaiting && t - pressed >= qint64(m_timings.sayWaitingMs) * kUs) {
+        // The wait is said for the operator's press, from its own moment:
+        // the station's own frames held before it wait unsaid.
+        const Held first = firstAction();
+        const bool pressWaits = first.check != 0 || !first.frame.isEmpty();
+        if (!m_saidWaiting && pressWaits && t - first.pressedUs >= qint64(m_timings.sayWaitingMs) * kUs) {
             m_saidWaiting = true;
             emit waitingLong();
         }

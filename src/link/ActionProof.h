@@ -87,6 +87,9 @@ public:
         // A check of the vehicle with no frame of its own (holdCheck): its
         // number, 0 for a frame.
         int check = 0;
+        // Sent by the station on its own (its clock, a quiet request), not
+        // for an operator's press: it goes and ends without a word.
+        bool own = false;
     };
 
     explicit ActionProof(QObject *parent = nullptr);
@@ -103,7 +106,7 @@ public:
 
     // An action: held until proven (a question set is asked at the end of
     // this turn when none was asked since its press).
-    void hold(const QByteArray &frame, int epoch, const Identity &expected);
+    void hold(const QByteArray &frame, int epoch, const Identity &expected, bool own = false);
     // A check that the vehicle is still the one meant, for a job that sends
     // no frame of its own at that moment (a backup's next piece is fetched
     // by pure questions): proven or failed as an action held at this
@@ -116,7 +119,9 @@ public:
     bool holding() const { return !m_held.isEmpty() || !m_streamHeld.isEmpty(); }
     // Everything held, in order, no longer held.
     QList<Held> takeAll();
-    // The first action held (for the wait's words): a frame or a check.
+    // The first action held for an operator's press (for the wait's
+    // words): a frame or a check, none (an empty frame, no check) when only
+    // the station's own frames wait.
     Held firstAction() const;
     // The actions held, in order, still held.
     const QList<Held> &held() const { return m_held; }

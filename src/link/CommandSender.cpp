@@ -227,6 +227,9 @@ int CommandSender::send(const Command &c)
     m_pending.last().arming = own == MAV_CMD_COMPONENT_ARM_DISARM && c.params[0] == 1.0f;
     m_pending.last().sentAt = m_clock.elapsed();
     link->noteCommandRequested(own, c.params);
+    // A quiet command is a pure question of the station's (never held) or
+    // a step of a page's press whose page says its end (the compass
+    // calibration's start): a wait for the vehicle's proof names it as any.
     link->sendMaskedBytes(frame);
     return own;
 }
@@ -332,8 +335,16 @@ int CommandSender::sendFrames(const Exchange &e, std::function<QList<QByteArray>
         }
     }
     // Registered first: an answer read while the frames are written finds it.
-    for (const QByteArray &frame : frames())
-        MySerialPort::getInstance()->sendMaskedBytes(frame);
+    // A quiet request of the command channel is the station's own (the
+    // drone id and checksums at a link's opening, the parameter checksum
+    // after writes, the public key polled): never named in the operator's
+    // words.
+    for (const QByteArray &frame : frames()) {
+        if (e.quiet)
+            MySerialPort::getInstance()->sendOwnBytes(frame);
+        else
+            MySerialPort::getInstance()->sendMaskedBytes(frame);
+    }
     return e.number;
 }
 
@@ -362,13 +373,15 @@ void CommandSender::markUnsent(int wire, const QString &words, const QString &na
         m_pending[at].heldText = words.arg(m_pending.at(at).what);
 }
 
-void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome, const QString &name)
+void CommandSender::endUnsent(int wire, const QString &words, Outcome outcome, const QString &name,
+                              bool sayAlone)
 {
     // The newest of its number is the one just written: an older arm
     // still awaiting its answer is not the disarm that was not sent.
     const int at = unsentPendingOf(wire, name);
     if (at < 0) {
-        showEnd(words.arg(name.isEmpty() ? commandName(wire) : name), false);
+        if (sayAlone)
+            showEnd(words.arg(name.isEmpty() ? commandName(wire) : name), false);
         return;
     }
     m_pending[at].heldText = words.arg(m_pending.at(at).what);

@@ -135,6 +135,8 @@ public:
     {
         int number = 0; // commanderNumber(word), or kFirmwareSignatureCheck
         QString what;   // what was asked, in words
+        // Asked by the station of its own: its end is not shown, and when
+        // it cannot leave (the vehicle unproven) no word names it.
         bool quiet = false;
         bool slow = false;
         // The vehicle answers it: held until its end. Otherwise only sent.
@@ -232,8 +234,10 @@ public:
     // vehicle's word on who it is: it ends in `words` ("%1" its name), refused
     // unless the link ended under it.
     // `name` says what it was when its number alone does not (a disarm).
+    // A command no longer waiting is said on the line alone when
+    // `sayAlone` (the operator's press, not the station's own request).
     void endUnsent(int wire, const QString &words, Outcome outcome = Refused,
-                   const QString &name = QString());
+                   const QString &name = QString(), bool sayAlone = true);
     // The same command, about to be ended by the link's end: it ends in
     // these words then.
     void markUnsent(int wire, const QString &words, const QString &name);

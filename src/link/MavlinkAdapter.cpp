@@ -214,5 +214,7 @@ void MavlinkAdapter::sendUnixTime()
     t.time_boot_ms = 0;
     QByteArray frame = SK_PACK(MySerialPort::getMavlinkSystemIDValue(),
                                link->getMavlinkComponentID(), SYSTEM_TIME, t);
-    link->sendMaskedBytes(frame);
+    // The station's own clock, sent once the list is in: no press of the
+    // operator's.
+    link->sendOwnBytes(frame);
 }

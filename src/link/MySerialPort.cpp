@@ -149,10 +149,14 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_actionProof, &ActionProof::failed, this, [this](ActionProof::Failure why) {
         dropHeldActions(why == ActionProof::Failure::NoAnswer ? "actionNotSentNoAnswer" : "actionNotSentOther");
     });
+    // The wait names the operator's press; the station's own frames wait
+    // in silence.
     connect(&m_actionProof, &ActionProof::waitingLong, this, [this] {
         const ActionProof::Held first = m_actionProof.firstAction();
-        setProofWaitWords(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof"))
-                              .arg(first.check ? m_checks.value(first.check).name : UnsentFrames::name(first.frame)));
+        const QString name = first.check ? m_checks.value(first.check).name : UnsentFrames::name(first.frame);
+        if (!name.isEmpty())
+            setProofWaitWords(
+                LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("actionWaitsForProof")).arg(name));
     });
     // A check asked in doubt waits for the vehicle's own verdict: the same
     // one (asked now), or its end.
@@ -364,6 +368,19 @@ qint64 MySerialPort::sendMaskedBytes(char *buffer, qint64 length)
     return writeFrame(buffer, length);
 }
 
+qint64 MySerialPort::sendOwnBytes(QByteArray frame)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, frame] { sendOwnBytes(frame); }, Qt::QueuedConnection);
+        return frame.size();
+    }
+    const bool before = std::exchange(m_writingOwn, true);
+    const qint64 written = writeFrame(frame.data(), frame.size());
+    m_writingOwn = before;
+    return written;
+}
+
 ActionProof::Identity MySerialPort::provingIdentity() const
 {
     ActionProof::Identity who;
@@ -399,7 +416,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
         if (stream)
             streamDropped(m_actionProof.refuseStream());
         else
-            m_unsent.end(frame, "actionRefusedInDoubt");
+            m_unsent.end(frame, "actionRefusedInDoubt", m_writingOwn);
         return length;
     }
     // A vehicle known only by its link (or none heard yet) has nothing to
@@ -420,7 +437,7 @@ qint64 MySerialPort::holdForProof(const char *data, qint64 length)
             return length;
         }
     }
-    m_actionProof.hold(frame, m_vehicle.epoch(), who);
+    m_actionProof.hold(frame, m_vehicle.epoch(), who, m_writingOwn);
     return length;
 }
 
@@ -523,7 +540,7 @@ void MySerialPort::releaseProven()
         if (h.epoch == epoch)
             writeFrame(frame.data(), frame.size());
         else
-            m_unsent.end(frame, "actionNotSentOther");
+            m_unsent.end(frame, "actionNotSentOther", h.own);
     }
     m_releasingProven = false;
 }
@@ -575,7 +592,7 @@ void MySerialPort::dropHeldActions(const char *key)
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            m_unsent.end(h.frame, key);
+            m_unsent.end(h.frame, key, h.own);
     }
     if (!m_actionProof.takeStream().isEmpty())
         streamDropped(failureOf(key));
@@ -1623,7 +1640,7 @@ void MySerialPort::replaceVehicleDropping(const QString &words, const char *key)
         if (h.check)
             endCheck(h.check, checkWords(key));
         else
-            m_unsent.end(h.frame, key);
+            m_unsent.end(h.frame, key, h.own);
     }
     if (streamHeld)
         streamDropped(failureOf(key));
@@ -1664,12 +1681,14 @@ void MySerialPort::actOn(Vehicle::Heard heard)
     case Vehicle::Heard::ClocksDisagree: {
         // The vehicle's own fault, said once: no restart, no other vehicle.
         const Vehicle::Disagreement d = m_vehicle.clocksDisagreement();
-        const auto name = [](uint32_t id) {
+        // Named as the operator knows them, never by the frames' names.
+        const auto name = [strings](uint32_t id) {
             switch (id) {
-            case MAVLINK_MSG_ID_SYSTEM_TIME: return QStringLiteral("SYSTEM_TIME");
-            case MAVLINK_MSG_ID_ATTITUDE: return QStringLiteral("ATTITUDE");
-            case MAVLINK_MSG_ID_GLOBAL_POSITION_INT: return QStringLiteral("GLOBAL_POSITION_INT");
-            default: return QString::number(id);
+            case MAVLINK_MSG_ID_SYSTEM_TIME: return strings->getLocalTextValue(QStringLiteral("vehicleClockReport"));
+            case MAVLINK_MSG_ID_ATTITUDE: return strings->getLocalTextValue(QStringLiteral("vehicleClockAttitude"));
+            case MAVLINK_MSG_ID_GLOBAL_POSITION_INT:
+                return strings->getLocalTextValue(QStringLiteral("vehicleClockPosition"));
+            default: return strings->getLocalTextValue(QStringLiteral("vehicleClockOther"));
             }
         };
         const QString words = strings->getLocalTextValue(QStringLiteral("vehicleClocksDisagree"))

@@ -156,6 +156,11 @@ public:
     // accepted.
     qint64 sendMaskedBytes(char *buffer, qint64 length);
     qint64 sendMaskedBytes(QByteArray frame) { return sendMaskedBytes(frame.data(), frame.size()); }
+    // The same writer for a frame the station sends on its own, for no
+    // press of the operator's (its clock, a request of its own at a link's
+    // opening or after writes): proven as any frame, but held or dropped in
+    // silence, never named in the operator's words (UnsentFrames).
+    qint64 sendOwnBytes(QByteArray frame);
 
     bool openLink(int mode);
     void closeLink();
@@ -763,6 +768,8 @@ private:
                             },
                             [this](const QString &words) { emit fileRequestDropped(words); }}};
     bool m_releasingProven = false;
+    // A frame of the station's own is being written (sendOwnBytes).
+    bool m_writingOwn = false;
     bool m_provesBeforeActing = true;
     QString m_proofWaitWords;
     QString m_streamWords;

@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "AdvanceSetting.h"
 #include "CommandSender.h"
+#include "MavlinkAdapter.h"
+#include "TESK_COMMANDER.h"
 #include "WriteEffects.h"
 #include "FramePacker.h"
 #include "IdentityGate.h"
@@ -41,6 +44,16 @@ QList<SimVehicle::Param> copterParams(float angleMax)
     return {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_REAL32},
             {QStringLiteral("FRAME_TYPE"), 0, MAV_PARAM_TYPE_REAL32},
             {QStringLiteral("ANGLE_MAX"), angleMax, MAV_PARAM_TYPE_REAL32}};
+}
+
+// A frame's own name in words meant for the operator (SYSTEM_TIME,
+// COMMANDER_COMMAND, "MAVLink 228", FTP): the operator pressed a button or
+// watches a vehicle, and knows neither by its frames.
+bool namesAFrame(const QString &words)
+{
+    static const QRegularExpression frameName(
+        QStringLiteral("\\b[A-Z][A-Z0-9]*(_[A-Z0-9]+)+\\b|MAVLink|\\bFTP\\b"));
+    return frameName.match(words).hasMatch();
 }
 
 enum Event {
@@ -430,6 +443,11 @@ private slots:
         }
         if (event == ClocksDisagree)
             m_sim->setSystemTimeAheadMs(100000);
+        // The outcome line's words, as they came.
+        QStringList shown;
+        QObject listening;
+        connect(CommandSender::instance(), &CommandSender::lastTextChanged, &listening,
+                [&] { shown << CommandSender::instance()->lastText(); });
         QVERIFY(connectSim());
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
         QTRY_COMPARE_WITH_TIMEOUT(link()->droneIdProperty(), QStringLiteral("SIM0001"), kWait);
@@ -520,6 +538,15 @@ private slots:
         // The station's stall and the vehicle's own clocks never put it in doubt.
         if (event == StationStall || event == ClocksDisagree)
             QCOMPARE(doubts.count(), event == ClocksDisagree ? 2 : 0);
+        // The clocks' fault is said, in the words the operator knows the
+        // vehicle's reports by.
+        if (event == ClocksDisagree) {
+            const QString head = words("vehicleClocksDisagree").section(QStringLiteral("%1"), 0, 0);
+            const auto said = std::find_if(shown.cbegin(), shown.cend(),
+                                           [&](const QString &w) { return w.startsWith(head); });
+            QVERIFY2(said != shown.cend(), qPrintable(shown.join(QStringLiteral(" | "))));
+            QVERIFY2(!namesAFrame(*said), qPrintable(*said));
+        }
         // Bounded: at most one question each `minIntervalMs`, and a few.
         const int bound = int(since.elapsed() / pace.minIntervalMs) + 2;
         QVERIFY2(versionQuestions() <= bound, qPrintable(QStringLiteral("%1 questions in %2 ms")
@@ -533,7 +560,8 @@ private slots:
     // it reaches the vehicle only after that vehicle said who it is right
     // then; another vehicle on the link, no answer, or a doubt ends it
     // unsent, in words. A stream frame (the gimbal's override) is dropped
-    // the same way, said beside the sliders.
+    // the same way, said beside the sliders; the station's clock, which only
+    // the station sends of its own, the same way in silence.
     void everyActionAtTheMoment_data()
     {
         QTest::addColumn<QByteArray>("frame");
@@ -666,6 +694,12 @@ private slots:
             // A stop's words go on to say how to stop it another way.
             return CommandSender::instance()->lastText().contains(head);
         };
+        // The station's clock is only ever its own frame, never a press: it
+        // is held and dropped as any other, but in silence.
+        const bool own = parsed.msgId == MAVLINK_MSG_ID_SYSTEM_TIME;
+        const auto ended = [&](const char *key) {
+            return own ? !link()->actionProof().holding() && !said(key) : said(key);
+        };
         switch (when) {
         case 0:
             QTRY_VERIFY_WITH_TIMEOUT(reached(), kWait);
@@ -674,16 +708,17 @@ private slots:
             QVERIFY(!m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).isEmpty() || parsed.msgId == MAVLINK_MSG_ID_COMMAND_LONG);
             break;
         case 1:
-            QTRY_VERIFY_WITH_TIMEOUT(said("actionNotSentOther"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(ended("actionNotSentOther"), kWait);
             QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
-            QCOMPARE(link()->vehicle().uid(), first + 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(link()->vehicle().uid(), first + 1000, kWait);
+            QVERIFY(ended("actionNotSentOther"));
             break;
         case 2:
-            QTRY_VERIFY_WITH_TIMEOUT(said("actionNotSentNoAnswer"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(ended("actionNotSentNoAnswer"), kWait);
             break;
         case 3:
             // Refused at once, not held for later.
-            QVERIFY(said("actionRefusedInDoubt"));
+            QVERIFY(own ? !said("actionRefusedInDoubt") : said("actionRefusedInDoubt"));
             m_sim->setAnswersAutopilotVersion(true);
             QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicleIdentifying(), kWait);
             break;
@@ -694,6 +729,153 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
             QVERIFY(!reached());
         }
+        link()->actionProof().setTimings(ActionProof::Timings());
+    }
+
+    // The station's own background frames (its clock once the list is in,
+    // the firmware checksums asked at a link's opening, the parameter
+    // checksum recalculated after writes, the public key polled), sent while
+    // another copter takes the link with no sign, while the vehicle does not
+    // answer who it is, or while it is in doubt: none of them is ever named
+    // in the operator's words (outcome line, wait, write and file ends, the
+    // link's end), and alone they say nothing at all. A press made right
+    // after them (Arm, the firmware backup) waits and ends named as pressed.
+    void ownFramesUnsaid_data()
+    {
+        QTest::addColumn<int>("when");
+        QTest::addColumn<QString>("press");
+        const char *whens[] = {"another vehicle took the link with no sign", "vehicle does not answer",
+                               "vehicle in doubt"};
+        for (int when = 1; when <= 3; ++when)
+            for (const char *press : {"", "cmdNameArm", "cmdNameFirmwareBackup"})
+                QTest::addRow("%s, %s", whens[when - 1], *press ? press : "no press") << when << QString::fromLatin1(press);
+    }
+    void ownFramesUnsaid()
+    {
+        QFETCH(int, when);
+        QFETCH(QString, press);
+        ActionProof::Timings bound;
+        bound.answerBoundMs = 1000;
+        link()->actionProof().setTimings(bound);
+        m_sim = std::make_unique<SimVehicle>();
+        m_sim->setParameters(copterParams(3333));
+        QVERIFY(connectSim());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().uid() != 0, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->actionProof().holding(), kWait);
+        CommandSender::instance()->dismissEnds();
+        const uint64_t first = m_sim->uid();
+        switch (when) {
+        case 1: // the same type, its clock within the jitter: no sign
+            m_sim->setUid(first + 1000);
+            m_sim->setBootTimeMs(m_sim->bootTimeMs() + 300);
+            break;
+        case 2:
+            m_sim->setAnswersAutopilotVersion(false);
+            break;
+        case 3:
+            m_sim->setAnswersAutopilotVersion(false);
+            silence(5 * kUnitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->vehicleIdentifying(), kWait);
+            break;
+        }
+        // Every word the operator could read from now on, as it came (heard
+        // while `listening` lives, whatever way the case ends).
+        QStringList said;
+        QStringList waits;
+        QObject listening;
+        QList<QMetaObject::Connection> heard;
+        CommandSender *sender = CommandSender::instance();
+        heard << connect(sender, &CommandSender::lastTextChanged, &listening, [&] {
+            for (const QVariantList &ends : {sender->shownEnds(), sender->earlierEnds()})
+                for (const QVariant &e : ends)
+                    said << e.toMap().value(QStringLiteral("text")).toString();
+        });
+        heard << connect(link(), &MySerialPort::proofWaitWordsChanged, &listening,
+                         [&] { said << link()->proofWaitWords(); });
+        heard << connect(link(), &MySerialPort::streamWordsChanged, &listening, [&] { said << link()->streamWords(); });
+        heard << connect(link(), &MySerialPort::paramWriteDropped, &listening,
+                         [&](const QString &, const QString &words) { said << words; });
+        heard << connect(link(), &MySerialPort::fileRequestDropped, &listening, [&](const QString &words) { said << words; });
+        heard << connect(LinkLifetime::getInstance(), &LinkLifetime::ended, &listening,
+                         [&] { said << LinkLifetime::getInstance()->endWords(); });
+        heard << connect(link(), &MySerialPort::proofWaitWordsChanged, &listening, [&] {
+            if (!link()->proofWaitWords().isEmpty())
+                waits << link()->proofWaitWords();
+        });
+
+        // The station's own, in the order it sends them.
+        MavlinkAdapter::getInstance()->sendUnixTime();
+        TESK_COMMANDER::instance()->requestFirmwareChecksums();
+        TESK_COMMANDER::instance()->sendRecalculateChecksum();
+        TESK_COMMANDER::instance()->requestPublicKey();
+        QTest::qWait(1); // the press comes in a turn of its own
+        if (press == QLatin1String("cmdNameArm")) {
+            CommandSender::Command c;
+            c.command = MAV_CMD_COMPONENT_ARM_DISARM;
+            c.params = {1, 0, 0, 0, 0, 0, 0};
+            sender->send(c);
+        } else if (!press.isEmpty()) {
+            // The backup dialog's Start, past its own refusal in doubt.
+            TESK_COMMANDER::instance()->sendFirmwareBackupRequest();
+        }
+        const char *key = when == 1 ? "actionNotSentOther" : when == 2 ? "actionNotSentNoAnswer" : "actionRefusedInDoubt";
+        const QString pressEnd = press.isEmpty() ? QString() : words(key).arg(words(qPrintable(press)));
+        const auto pressEnded = [&] {
+            for (const QString &w : said)
+                if (w.startsWith(pressEnd))
+                    return true;
+            return false;
+        };
+        if (!press.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(pressEnded(), qPrintable(said.join(QStringLiteral(" | "))), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->actionProof().holding(), kWait);
+        if (when == 1) {
+            QTRY_COMPARE_WITH_TIMEOUT(link()->vehicle().uid(), first + 1000, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
+        }
+        // Settled: what else could still be said is said by now.
+        QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
+        for (const QMetaObject::Connection &c : heard)
+            disconnect(c);
+
+        // No frame's own name, nor the station's own requests by theirs.
+        const QStringList own {words("cmdNameFirmwareChecksums"), words("cmdNameParamChecksum"),
+                               words("cmdNamePublicKey"),
+                               words("cmdNameCommanderWord").section(QStringLiteral("%1"), 0, 0).trimmed()};
+        for (const QString &w : said) {
+            QVERIFY2(!namesAFrame(w), qPrintable(w));
+            for (const QString &name : own)
+                QVERIFY2(!w.contains(name, Qt::CaseInsensitive), qPrintable(w));
+        }
+        // Alone, the station's own frames wait and end unsaid.
+        const QStringList heads {words("actionNotSentOther").section(QStringLiteral("%1"), 1),
+                                 words("actionNotSentNoAnswer").section(QStringLiteral("%1"), 1),
+                                 words("actionRefusedInDoubt").section(QStringLiteral("%1"), 1)};
+        int unsent = 0;
+        for (const QString &w : said)
+            for (const QString &head : heads)
+                unsent += w.contains(head) ? 1 : 0;
+        if (press.isEmpty()) {
+            QVERIFY2(waits.isEmpty(), qPrintable(waits.join(QStringLiteral(" | "))));
+            QVERIFY2(unsent == 0, qPrintable(said.join(QStringLiteral(" | "))));
+        } else {
+            // A wait names the press; the vehicle that did not answer made
+            // it wait past the words' bound.
+            for (const QString &w : waits)
+                QCOMPARE(w, words("actionWaitsForProof").arg(words(qPrintable(press))));
+            if (when == 2)
+                QVERIFY(!waits.isEmpty());
+        }
+        // Nothing of the press reached any vehicle.
+        for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMANDER_COMMAND))
+            QVERIFY(mavlink_msg_commander_command_get_command(&r.msg) != TESK_COMMANDER::kCmdFirmwareBackup);
+        if (press == QLatin1String("cmdNameArm"))
+            for (const SimVehicle::Received &r : m_sim->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG))
+                QVERIFY(mavlink_msg_command_long_get_command(&r.msg)
+                        != LinkConstants::wireCommand(MAV_CMD_COMPONENT_ARM_DISARM));
+        m_sim->setAnswersAutopilotVersion(true);
         link()->actionProof().setTimings(ActionProof::Timings());
     }
 

@@ -113,11 +113,14 @@ Column {
         entry(good, line)
     }
 
-    function framFlashLine(outcome, answer) {
+    // `words`: the outcome line's; a refusal without the vehicle's own words
+    // is the station's (never sent: the vehicle did not say who it is), and
+    // its words say so.
+    function framFlashLine(outcome, answer, words) {
         if (outcome === CommandSender.Accepted)
             return text("framFlashDone")
         if (outcome === CommandSender.Refused)
-            return text("framFlashNotDone").arg(answer)
+            return text("framFlashNotDone").arg(answer !== "" ? answer : words)
         return text(outcome === CommandSender.Unanswered ? "framNoAnswer" : "framLinkClosed")
     }
 
@@ -160,7 +163,7 @@ Column {
         function onFramFlashEnded(outcome, words, answer) {
             if (flashBrowse.flashingFram)
                 flashBrowse.endFlash(outcome === CommandSender.Accepted,
-                                     flashBrowse.framFlashLine(outcome, answer))
+                                     flashBrowse.framFlashLine(outcome, answer, words))
         }
     }
 

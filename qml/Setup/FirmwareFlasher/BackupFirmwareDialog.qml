@@ -19,8 +19,9 @@ import "../.."
 // ends the backup in words with nothing written or uploaded. A failure
 // anywhere says why.
 // The vehicle's part ends as the outcome line's does (finished, refused, no
-// progress within the command path's bound, link closed), and the action
-// log keeps each end beside the start.
+// progress within the command path's bound, link closed, or never asked of
+// it: the station's refusal, with no words of the vehicle's, says why it
+// was not sent), and the action log keeps each end beside the start.
 Dialog {
     id: backupDialog
     objectName: "backupFirmwareDialog"
@@ -148,7 +149,8 @@ Dialog {
                 backupDialog.step = 2
                 backupDialog.statusText = backupDialog.text("firmBackupDownloading")
                 FileManager.fetchBackup()
-            } else if (outcome === CommandSender.Refused) {
+            } else if (outcome === CommandSender.Refused && answer !== "") {
+                // The vehicle's own "backup failed".
                 backupDialog.fail(backupDialog.text("backUpFailed"))
             } else if (outcome === CommandSender.Unanswered && MySerialPort.progress > 0) {
                 // It had answered, then stopped: not "did not answer".

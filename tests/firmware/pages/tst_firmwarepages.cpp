@@ -399,6 +399,22 @@ public:
             return false;
         }, 10000);
     }
+    // The vehicle on the link stops answering (or answers again) who it is:
+    // neither its AUTOPILOT_VERSION nor its drone id, while it beats on.
+    Q_INVOKABLE void setAnswersWhoItIs(bool answers)
+    {
+        if (m_vehicle)
+            m_vehicle->setAnswersAutopilotVersion(answers);
+        if (m_commander)
+            m_commander->setSilent(IdentityGate::kDroneIdWord, !answers);
+    }
+    // How long a press waits at most for the vehicle to say who it is: its
+    // last question asked, and that question's bound.
+    Q_INVOKABLE int proofBoundMs() const
+    {
+        const ActionProof::Timings t = MySerialPort::getInstance()->actionProof().timings();
+        return (t.questions - 1) * t.reaskMs + t.answerBoundMs;
+    }
     Q_INVOKABLE void setVehicleSilent(bool silent)
     {
         if (m_commander)

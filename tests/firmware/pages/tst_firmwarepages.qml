@@ -153,6 +153,8 @@ TestCase {
         }
         MySerialPort.isPortOpen = false
         firmwareRig.unplug()
+        // The vehicle says who it is again, however the last case ended.
+        firmwareRig.setAnswersWhoItIs(true)
         // The cloud's firmware as the cases expect it, whatever the last one served.
         firmwareRig.serveSignedFirmware()
         firmwareRig.setOperatorTokenValid(true)
@@ -624,6 +626,42 @@ TestCase {
         tryCompare(dialog, "visible", false)
         firmwareRig.setBackupStopsHalfway(false)
         firmwareRig.setCommandWait(0)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // A vehicle that beats on but no longer says who it is: the backup is
+    // never asked of it. The press ends within the proof's bound, not the
+    // backup's long wait, in words that say it was not sent and why, never
+    // as the vehicle's refusal or silence; the dialog works again.
+    function test_backupNotStartedWhenTheVehicleDoesNotSayWhoItIs() {
+        verify(firmwareRig.prepareBackup(false))
+        useFreshDrone()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        firmwareRig.setAnswersWhoItIs(false)
+        var started = Date.now()
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        // Twice the bound: the event loop of a loaded machine, never the
+        // command path's wait for the vehicle's backup.
+        tryCompare(box, "visible", true, 2 * firmwareRig.proofBoundMs() + 2000)
+        var waited = Date.now() - started
+        var text = findChild(box, "messageDescriptionText").text
+        compare(text, LocalStrings.getLocalTextValue("actionNotSentNoAnswer")
+                .arg(LocalStrings.getLocalTextValue("cmdNameFirmwareBackup")))
+        compare(findChild(dialog.contentItem, "backupStatusText").text, text)
+        compare(CommandSender.lastText, text)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        verify(loggedActions().indexOf("Firmware backup failed: " + text) >= 0, loggedActions().join(" | "))
+        // Nothing of the backup reached the vehicle, later either.
+        wait(firmwareRig.proofBoundMs())
+        compare(firmwareRig.vehicleWords().indexOf(30), -1, "waited " + waited + " ms")
+        box.okButtonClickSignal()
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
         firmwareRig.disconnectVehicle()
     }
 
@@ -2007,6 +2045,35 @@ TestCase {
             compare(markOf(session, "FRAM not flashed: "), "statusFailed")
             verify(firmwareRig.vehicleHasNoFram())
         }
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
+    // The backup's drone on the link, its FRAM file on the card, then it no
+    // longer says who it is: "Flash FRAM" is never sent, and the page says
+    // why within the proof's bound, as the outcome line does.
+    function test_framFlashNotSentWhenTheVehicleDoesNotSayWhoItIs() {
+        var backupDrone = firmwareRig.cloudDrone()
+        verify(firmwareRig.connectVehicleAs(backupDrone))
+        verify(firmwareRig.prepareFram())
+        connectRow("its")
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        session.browse.createFram()
+        waitLog(session, "FRAM file created: ")
+        session.browse.sendFram()
+        waitLog(session, "FRAM file sent to the vehicle's SD card.")
+        firmwareRig.setAnswersWhoItIs(false)
+        pressFlashFram(session, true)
+        var line = "FRAM not flashed: "
+        tryVerify(function() { return logText(session).indexOf(line) >= 0 },
+                  2 * firmwareRig.proofBoundMs() + 2000, logText(session))
+        var notSent = LocalStrings.getLocalTextValue("actionNotSentNoAnswer")
+                .arg(LocalStrings.getLocalTextValue("cmdNameFramFlash"))
+        verify(logText(session).indexOf(line + notSent) >= 0, logText(session))
+        compare(markOf(session, line), "statusFailed")
+        verify(!session.browse.flashingFram)
+        compare(firmwareRig.vehicleWords().indexOf(33), -1)
         firmwareRig.disconnectVehicle()
         page.close()
     }
