@@ -414,6 +414,55 @@ TestCase {
         compare(stateRows(bench.notificationRows()).length, before + 1)
     }
 
+    // The record is the vehicle's, whatever is shown: the same flight
+    // (armed, LOITER, disarmed) leaves the same rows, one for each change,
+    // under the vehicle's drone, with the fly view, the dashboard, the pump
+    // page or a settings page up (no page records it: the fly view's rows
+    // are the rows every other page must give).
+    function test_flightRecordedOnEveryPage_data() {
+        return [
+            { tag: "fly view", page: "" },
+            { tag: "dashboard", page: "DashBoard.qml" },
+            { tag: "pump", page: "SprayingConfiguration/SprayingPumpConfiguration.qml" },
+            { tag: "protect settings", page: "qrc:/Safety/ProtectSetup.qml" },
+            { tag: "all parameters", page: "qrc:/AdvancedParameters/AdvancedImportExport.qml" }
+        ]
+    }
+
+    function test_flightRecordedOnEveryPage(data) {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleA, "VEHICLE_A")
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        tryCompare(UIUpdater, "knownMode", "STABILIZE", kWait)
+        if (data.page === "") {
+            window.navBar.handAction("Flyview")
+            tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        } else {
+            var config = child(window, "RPAStackView")
+            config.openPage(data.page)
+            var stack = child(config, "configStack")
+            tryVerify(function() { return stack.currentItem !== null && !stack.busy }, kWait)
+            compare(config.currentPage, data.page)
+        }
+        var before = stateRows(bench.notificationRows()).length
+        function newRows() {
+            var rows = stateRows(bench.notificationRows())
+            return rows.slice(0, rows.length - before)
+        }
+        bench.setVehicleArmed(true)
+        tryVerify(function() { return newRows().length === 1 }, kWait, "armed: " + newRows())
+        bench.setVehicleMode(5)
+        tryVerify(function() { return newRows().length === 2 }, kWait, "LOITER: " + newRows())
+        bench.setVehicleArmed(false)
+        // Newest first, each under the vehicle once its answers prove it.
+        var flight = ["VEHICLE_A|" + text("disarmClicked"), "VEHICLE_A|" + text("modeChngeTo") + "LOITER",
+                      "VEHICLE_A|" + text("armClicked")]
+        tryVerify(function() { return JSON.stringify(newRows()) === JSON.stringify(flight) }, kWait,
+                  "rows: " + newRows())
+        verify(bench.beat(3), "later heartbeats handled")
+        compare(newRows(), flight)
+    }
+
     // Every row a link writes names one drone: the vehicle's own id, though
     // the board's banner named another one on the same link first (the rows
     // written before the vehicle's id came, by the link and by the window,
