@@ -463,6 +463,38 @@ TestCase {
         compare(newRows(), flight)
     }
 
+    // Another vehicle takes the link with the fly view up: one row says so,
+    // the new one's first state is no change of the last one's, and its arm
+    // and disarm are its rows.
+    function test_swapThenFlight() {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleA, "VEHICLE_A")
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        var before = bench.notificationRows().length
+        function newRows() {
+            var rows = bench.notificationRows()
+            return rows.slice(0, rows.length - before)
+        }
+        var losses = bench.lossesNoticed()
+        bench.swapVehicle()
+        tryVerify(function() { return bench.lossesNoticed() > losses }, kWait, "the swap noticed")
+        tryVerify(function() { return !MySerialPort.vehicleIdentifying && bench.vehicleHeard() }, kWait)
+        verify(bench.beat(3), "the new vehicle's heartbeats handled")
+        bench.setVehicleArmed(true)
+        tryVerify(function() { return stateRows(newRows()).length === 1 }, kWait, "armed: " + newRows())
+        bench.setVehicleArmed(false)
+        var flight = [text("disarmClicked"), text("armClicked")]
+        function stateTexts() {
+            return stateRows(newRows()).map(function(r) { return r.split("|")[1] })
+        }
+        tryVerify(function() { return JSON.stringify(stateTexts()) === JSON.stringify(flight) }, kWait,
+                  "rows: " + newRows())
+        var swaps = newRows().filter(function(r) { return r.split("|")[1].indexOf(text("vehicleReplaced")) === 0 })
+        compare(swaps.length, 1, "rows: " + newRows())
+    }
+
     // Every row a link writes names one drone: the vehicle's own id, though
     // the board's banner named another one on the same link first (the rows
     // written before the vehicle's id came, by the link and by the window,
