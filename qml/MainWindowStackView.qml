@@ -467,20 +467,6 @@ ApplicationWindow {
         }
     }
 
-    // The record keeps the words the boxes say of a vehicle in doubt, and
-    // the verdict's own words once it is known.
-    LinkLifetime.onChanged: {
-        var doubt = LinkLifetime.doubtWords
-        if (doubt !== "" && doubt !== recordedDoubt)
-            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", doubt)
-        recordedDoubt = doubt
-    }
-    LinkLifetime.onEnded: {
-        if (LinkLifetime.endWords !== "")
-            FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", LinkLifetime.endWords)
-    }
-    property string recordedDoubt: ""
-
     Connections {
         target: MySerialPort
         // The kept figures were the closed link's vehicle's flight, also when

@@ -7,7 +7,6 @@ import LinkLifetimeLib 1.0
 import UIUpdaterLib 1.0
 import VehicleTypeManagerLib 1.0
 import FlightflyplanningLib 1.0
-import FlightNotificationsLib 1.0
 import CommandSenderLib 1.0
 import "../GenericComp"
 import ".."
@@ -30,15 +29,10 @@ Rectangle {
     // The positions the selector offers, in list order (no placeholder):
     // selector index -> position.
     property var offeredModes: []
-    // The mode name the selector shows now: announced and recorded only
-    // when it changes, not on every heartbeat.
+    // The mode name the selector shows now: announced only when it changes,
+    // not on every heartbeat. The record of the vehicle's modes and arming
+    // is the vehicle model's (VehicleRecord), kept whatever page is shown.
     property string shownMode: ""
-    // The vehicle (its link lifetime's token) whose mode and armed state
-    // were last seen: a row records a change one vehicle made between two
-    // of its heartbeats, never the last vehicle's state against the first
-    // heartbeat of the next (after a loss, a restart, another vehicle).
-    property int modeToken: -1
-    property int armedToken: -1
     // The mode the operator asked for, while the vehicle's answer or its
     // heartbeat in that mode is awaited: said under the selector only.
     property string askingMode: ""
@@ -93,31 +87,12 @@ Rectangle {
             showVehicleMode(modeList.indexOf(shownMode))
             return
         }
-        var sameVehicle = shownMode !== "" && LinkLifetime.holds(modeToken)
         shownMode = name
-        modeToken = name === "" ? -1 : LinkLifetime.token
         showVehicleMode(Flightflyplanning.changeFlightModePopupIndex(name))
-        // Only a mode the vehicle named, after another mode of its own, is
-        // a change it made: a closed link empties the mode, a PX4 mode
-        // without a name names none, a vehicle's first mode changes nothing,
-        // and none of them is a row.
-        if (sameVehicle && name !== "" && name !== text("notAvailableForVehicle") && LinkLifetime.open)
-            FlightNotifications.addVehicleEvent("Flight", text("modeChngeTo") + name)
-    }
-
-    // The vehicle's first armed state is no change of the last vehicle's.
-    function recordArming(key) {
-        var sameVehicle = LinkLifetime.holds(armedToken)
-        armedToken = LinkLifetime.token
-        if (sameVehicle)
-            FlightNotifications.addVehicleEvent("Flight", text(key))
     }
 
     Component.onCompleted: {
         shownMode = UIUpdater.knownMode
-        // A mode shown: a heartbeat of this vehicle was heard.
-        modeToken = shownMode !== "" ? LinkLifetime.token : -1
-        armedToken = modeToken
         refreshModeList()
     }
 
@@ -416,11 +391,9 @@ Rectangle {
         }
         function onVehicleArmed() {
             armRefusalText.text = ""
-            flyview.recordArming("armClicked")
         }
         function onVehicleDisArmed() {
             armRefusalText.text = ""
-            flyview.recordArming("disarmClicked")
         }
     }
 }

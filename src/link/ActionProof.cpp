@@ -43,8 +43,10 @@ void ActionProof::asked(Piece piece)
         return;
     m_lastAskedUs = t;
     ++m_questionSets;
-    if (!m_held.isEmpty() && t >= m_held.first().pressedUs)
+    if (!m_held.isEmpty() && t >= m_held.first().pressedUs && m_asksForWait < m_timings.questions) {
         ++m_asksForWait;
+        m_lastWaitAskUs = t;
+    }
 }
 
 void ActionProof::answered(Piece piece, const QString &identity)
@@ -182,8 +184,10 @@ QList<ActionProof::Held> ActionProof::takeProven()
     // theirs, its count starting now.
     m_asksForWait = 0;
     m_saidWaiting = false;
-    if (!m_held.isEmpty() && m_lastAskedUs >= m_held.first().pressedUs)
+    if (!m_held.isEmpty() && m_lastAskedUs >= m_held.first().pressedUs) {
         m_asksForWait = 1;
+        m_lastWaitAskUs = m_lastAskedUs;
+    }
     return out;
 }
 
@@ -301,7 +305,7 @@ void ActionProof::tick()
             // A lost answer is asked again within the bound.
             if (sinceAsked >= qint64(m_timings.reaskMs) * kUs)
                 askSoon();
-        } else if (sinceAsked > qint64(m_timings.answerBoundMs) * kUs) {
+        } else if (t - m_lastWaitAskUs > qint64(m_timings.answerBoundMs) * kUs) {
             emit failed(Failure::NoAnswer);
         }
     }

@@ -210,6 +210,10 @@ private:
     QList<Held> m_held;
     Identity m_expected;
     int m_asksForWait = 0;
+    // When the last question the wait counts (the `questions`-th) went: the
+    // wait ends at its bound, however many questions are asked after it for
+    // others (the record's proof, the steady pace).
+    qint64 m_lastWaitAskUs = -1;
     bool m_saidWaiting = false;
     qint64 m_lastRoundTripMs = -1;
 

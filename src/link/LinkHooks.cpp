@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(LinkHooks) == 33 * sizeof(std::function<void()>),
+static_assert(sizeof(LinkHooks) == 34 * sizeof(std::function<void()>),
               "a hook was added or removed: update LinkHooks::missing()");
 
 QStringList LinkHooks::missing() const
@@ -39,6 +39,7 @@ QStringList LinkHooks::missing() const
         {"vehicleTypeFromText", bool(vehicleTypeFromText)},
         {"warningNotification", bool(warningNotification)},
         {"currentDroneName", bool(currentDroneName)},
+        {"vehicleEvent", bool(vehicleEvent)},
         {"droneIdLearned", bool(droneIdLearned)},
         {"judgeCommand", bool(judgeCommand)},
     };

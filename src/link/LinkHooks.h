@@ -87,6 +87,10 @@ struct LinkHooks
     std::function<void(const QString &droneId, const QString &droneName, const QString &text)>
         warningNotification;
     std::function<QString()> currentDroneName;
+    // A change the vehicle made of its own state (armed, disarmed, a mode:
+    // VehicleRecord), in words: a "Flight" row under the drone its proof
+    // names. Not installed, the record keeps no state of any vehicle.
+    std::function<void(const QString &text)> vehicleEvent;
     // The link learned its drone id: the rows it wrote under `held` (none,
     // or a banner's stand-in) now carry `learned`.
     std::function<void(const QString &held, const QString &learned)> droneIdLearned;

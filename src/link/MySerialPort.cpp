@@ -1602,6 +1602,7 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
     // Armed is the safety-armed bit alone, in whatever mode the vehicle flies.
     const int armed = m_vehicle.armed();
     LinkLifetime::getInstance()->setArmed(armed);
+    recordVehicleState(hb);
     if (armed != armedBefore) {
         if (armed)
             emit vehicleArmed();
@@ -1609,6 +1610,21 @@ void MySerialPort::handleHeartbeat(const mavlink_message_t &msg)
             emit vehicleDisArmed();
         HandleMavlinkResponse::getInstance()->errorMessages();
     }
+}
+
+void MySerialPort::recordVehicleState(const mavlink_heartbeat_t &hb)
+{
+    LinkLifetime *lifetime = LinkLifetime::getInstance();
+    VehicleRecord::State state;
+    state.lifetime = lifetime->token();
+    state.judged = lifetime->isOpen() && m_vehicle.heard() && m_vehicle.confirmed() && !m_vehicle.sharedSystemId();
+    state.armed = m_vehicle.armed() == 1;
+    state.customMode = hb.custom_mode;
+    state.modeName = UIUpdater::getInstance()->modeName(int(hb.custom_mode));
+    const auto &record = LinkHooks::instance().vehicleEvent;
+    for (const QString &text : m_vehicle.record().heartbeat(state))
+        if (record)
+            record(text);
 }
 
 bool MySerialPort::startsNewVehicle(Vehicle::Heard heard)

@@ -610,6 +610,9 @@ private:
     // One vehicle ends and the next begins on the open link, said in words.
     void replaceVehicle(const QString &words);
     static bool startsNewVehicle(Vehicle::Heard heard);
+    // The vehicle's own change of its arming or mode, for the record
+    // (VehicleRecord), whatever page is shown.
+    void recordVehicleState(const mavlink_heartbeat_t &hb);
     // Doubt: the vehicle is asked who it is.
     void sendIdentityRequests();
     // Two vehicles no longer share the system id and the one left is

@@ -132,6 +132,7 @@ void Vehicle::forget()
     m_rebootBound.stop();
     m_params.download().forget();
     m_figures.forget();
+    m_record.forget();
 }
 
 void Vehicle::setConfirmed(bool on)

@@ -18,6 +18,7 @@
 #include "SequenceWatch.h"
 #include "VehicleFigures.h"
 #include "VehicleParams.h"
+#include "VehicleRecord.h"
 
 // The one model of the vehicle on the link: who it is, since when, and what
 // it reported of itself. The link manager feeds it the autopilot's own
@@ -76,6 +77,9 @@
 // State: the heartbeat's word on the autopilot (PX4 or not), the parameter
 // encoding it declared, armed or not, its version. Nothing is decoded before
 // the autopilot's first heartbeat: until then the encoding is unknown.
+//
+// Its record of arming and modes (VehicleRecord) is its own too, kept
+// whatever page is shown, and forgotten with it.
 //
 // What the vehicle reported for the pages (VehicleFigures) and its
 // parameters (VehicleParams: the tables, the record of its reports, the
@@ -282,6 +286,7 @@ public:
     const VehicleFigures &figures() const { return m_figures; }
     VehicleParams &params() { return m_params; }
     const VehicleParams &params() const { return m_params; }
+    VehicleRecord &record() { return m_record; }
     ParamDownload &paramDownload() { return m_params.download(); }
     const ParamDownload &paramDownload() const { return m_params.download(); }
 
@@ -437,4 +442,5 @@ private:
     LinkDroneId m_droneIdLearned;
     VehicleFigures m_figures;
     VehicleParams m_params;
+    VehicleRecord m_record;
 };

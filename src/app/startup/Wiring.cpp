@@ -145,6 +145,10 @@ void installSubsystemHooks()
         // The vehicle's own word: under the drone its proof names.
         FlightNotifications::instance()->addVehicleEvent(QStringLiteral("Warnings"), text, droneName, droneId);
     };
+    // The vehicle's own arming and modes, whatever page is shown.
+    hooks.vehicleEvent = [](const QString &text) {
+        FlightNotifications::instance()->addVehicleEvent(QStringLiteral("Flight"), text);
+    };
     hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
     hooks.droneIdLearned = [](const QString &held, const QString &learned) {
         FlightNotifications::instance()->rekeyLinkRows(held, learned);
@@ -155,6 +159,33 @@ void installSubsystemHooks()
 
     QObject::connect(LinkLifetime::getInstance(), &LinkLifetime::began, FlightNotifications::instance(),
                      &FlightNotifications::beginLinkRows, Qt::UniqueConnection);
+    // The words the boxes say of a vehicle in doubt, and of what ended it
+    // (another took the link, it restarted, two share its id): the record
+    // keeps them whatever page or window is shown, one row for each doubt
+    // and each end.
+    static const auto recordLinkWords = [](const QString &words) {
+        FlightNotifications::instance()->addFlightLogs(MySerialPort::getInstance()->droneIdProperty(), QString(),
+                                                       QStringLiteral("Flight"), QString(), words);
+    };
+    // Connected once, however often the hooks are installed.
+    static QMetaObject::Connection doubtRows;
+    static QMetaObject::Connection endRows;
+    if (!doubtRows)
+        doubtRows = QObject::connect(LinkLifetime::getInstance(), &LinkLifetime::changed,
+                                     FlightNotifications::instance(), [] {
+                                         static QString recordedDoubt;
+                                         const QString doubt = LinkLifetime::getInstance()->doubtWords();
+                                         if (!doubt.isEmpty() && doubt != recordedDoubt)
+                                             recordLinkWords(doubt);
+                                         recordedDoubt = doubt;
+                                     });
+    if (!endRows)
+        endRows = QObject::connect(LinkLifetime::getInstance(), &LinkLifetime::ended, FlightNotifications::instance(),
+                                   [] {
+                                       const QString words = LinkLifetime::getInstance()->endWords();
+                                       if (!words.isEmpty())
+                                           recordLinkWords(words);
+                                   });
 
     CloudHooks &cloud = CloudHooks::instance();
     cloud.notificationStore = []() -> QObject * { return FlightNotifications::instance(); };

@@ -414,6 +414,87 @@ TestCase {
         compare(stateRows(bench.notificationRows()).length, before + 1)
     }
 
+    // The record is the vehicle's, whatever is shown: the same flight
+    // (armed, LOITER, disarmed) leaves the same rows, one for each change,
+    // under the vehicle's drone, with the fly view, the dashboard, the pump
+    // page or a settings page up (no page records it: the fly view's rows
+    // are the rows every other page must give).
+    function test_flightRecordedOnEveryPage_data() {
+        return [
+            { tag: "fly view", page: "" },
+            { tag: "dashboard", page: "DashBoard.qml" },
+            { tag: "pump", page: "SprayingConfiguration/SprayingPumpConfiguration.qml" },
+            { tag: "protect settings", page: "qrc:/Safety/ProtectSetup.qml" },
+            { tag: "all parameters", page: "qrc:/AdvancedParameters/AdvancedImportExport.qml" }
+        ]
+    }
+
+    function test_flightRecordedOnEveryPage(data) {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleA, "VEHICLE_A")
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        tryCompare(UIUpdater, "knownMode", "STABILIZE", kWait)
+        if (data.page === "") {
+            window.navBar.handAction("Flyview")
+            tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        } else {
+            var config = child(window, "RPAStackView")
+            config.openPage(data.page)
+            var stack = child(config, "configStack")
+            tryVerify(function() { return stack.currentItem !== null && !stack.busy }, kWait)
+            compare(config.currentPage, data.page)
+        }
+        var before = stateRows(bench.notificationRows()).length
+        function newRows() {
+            var rows = stateRows(bench.notificationRows())
+            return rows.slice(0, rows.length - before)
+        }
+        bench.setVehicleArmed(true)
+        tryVerify(function() { return newRows().length === 1 }, kWait, "armed: " + newRows())
+        bench.setVehicleMode(5)
+        tryVerify(function() { return newRows().length === 2 }, kWait, "LOITER: " + newRows())
+        bench.setVehicleArmed(false)
+        // Newest first, each under the vehicle once its answers prove it.
+        var flight = ["VEHICLE_A|" + text("disarmClicked"), "VEHICLE_A|" + text("modeChngeTo") + "LOITER",
+                      "VEHICLE_A|" + text("armClicked")]
+        tryVerify(function() { return JSON.stringify(newRows()) === JSON.stringify(flight) }, kWait,
+                  "rows: " + newRows())
+        verify(bench.beat(3), "later heartbeats handled")
+        compare(newRows(), flight)
+    }
+
+    // Another vehicle takes the link with the fly view up: one row says so,
+    // the new one's first state is no change of the last one's, and its arm
+    // and disarm are its rows.
+    function test_swapThenFlight() {
+        bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
+        connectTo(vehicleA, "VEHICLE_A")
+        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        window.navBar.handAction("Flyview")
+        tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+        var before = bench.notificationRows().length
+        function newRows() {
+            var rows = bench.notificationRows()
+            return rows.slice(0, rows.length - before)
+        }
+        var losses = bench.lossesNoticed()
+        bench.swapVehicle()
+        tryVerify(function() { return bench.lossesNoticed() > losses }, kWait, "the swap noticed")
+        tryVerify(function() { return !MySerialPort.vehicleIdentifying && bench.vehicleHeard() }, kWait)
+        verify(bench.beat(3), "the new vehicle's heartbeats handled")
+        bench.setVehicleArmed(true)
+        tryVerify(function() { return stateRows(newRows()).length === 1 }, kWait, "armed: " + newRows())
+        bench.setVehicleArmed(false)
+        var flight = [text("disarmClicked"), text("armClicked")]
+        function stateTexts() {
+            return stateRows(newRows()).map(function(r) { return r.split("|")[1] })
+        }
+        tryVerify(function() { return JSON.stringify(stateTexts()) === JSON.stringify(flight) }, kWait,
+                  "rows: " + newRows())
+        var swaps = newRows().filter(function(r) { return r.split("|")[1].indexOf(text("vehicleReplaced")) === 0 })
+        compare(swaps.length, 1, "rows: " + newRows())
+    }
+
     // Every row a link writes names one drone: the vehicle's own id, though
     // the board's banner named another one on the same link first (the rows
     // written before the vehicle's id came, by the link and by the window,

@@ -1,0 +1,28 @@
+#include "VehicleRecord.h"
+
+#include "LocalStrings.h"
+
+QStringList VehicleRecord::heartbeat(const State &state)
+{
+    QStringList rows;
+    if (m_known && m_lifetime != state.lifetime)
+        forget();
+    // In doubt it may be another machine: a state proven before stays the
+    // one its next proven state is weighed against.
+    if (!state.judged && m_known && m_proven)
+        return rows;
+    if (state.judged && m_known) {
+        LocalStrings *strings = LocalStrings::getInstance();
+        if (state.customMode != m_customMode)
+            rows << strings->getLocalTextValue(QStringLiteral("modeChngeTo")) + state.modeName;
+        if (state.armed != m_armed)
+            rows << strings->getLocalTextValue(state.armed ? QStringLiteral("armClicked")
+                                                           : QStringLiteral("disarmClicked"));
+    }
+    m_known = true;
+    m_proven = state.judged;
+    m_lifetime = state.lifetime;
+    m_armed = state.armed;
+    m_customMode = state.customMode;
+    return rows;
+}

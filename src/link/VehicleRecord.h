@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The record's rows of the vehicle's own state, whatever page is shown: a
+// row for each change of its armed state or its flight mode that the same
+// vehicle made after an earlier state of its own. Nothing else is a change:
+//
+// - a vehicle's first state (at a link's start, after a silence, a restart,
+//   another vehicle on the link, two that shared a system id) is where it
+//   stands, not something it did; the last vehicle's state is never compared
+//   with the next one's. One lifetime of the link is one vehicle;
+// - while it is in doubt or shares its system id, a heartbeat may be
+//   another machine's: no row is made of it. Proven the same again, its
+//   state is weighed against the last one it showed proven before the doubt
+//   (a change in the doubt is still its own change, said once), or, when
+//   this lifetime began in the doubt (two that shared the id, one left),
+//   against the last state heard in it: the one left's, since the other
+//   went quiet before the sharing could be said to end. Nothing else tells
+//   its state before its first proven heartbeat, which may already show
+//   the arm the station asked of it;
+// - a mode is the number the vehicle flies, not its name: a name that
+//   changes because the vehicle's kind became known is no change.
+//
+// Whose drone a row is under is the witness's business (RecordWitness):
+// this only says which rows there are. GUI thread.
+class VehicleRecord
+{
+public:
+    // What one heartbeat of the autopilot says of the vehicle's state.
+    struct State
+    {
+        // The link's lifetime the heartbeat was heard in (LinkLifetime's token).
+        int lifetime = -1;
+        // The vehicle is proven the one it was: confirmed and alone on its id.
+        bool judged = false;
+        bool armed = false;
+        uint32_t customMode = 0;
+        // The mode's name as the operator reads it.
+        QString modeName;
+    };
+
+    // The rows this heartbeat makes, in the order they happened (the mode,
+    // then arming): the texts of "modeChngeTo" with the name, "armClicked",
+    // "disarmClicked".
+    QStringList heartbeat(const State &state);
+    // The vehicle ended: the next state is a first one.
+    void forget() { m_known = false; }
+
+private:
+    bool m_known = false;
+    // The state known is from a heartbeat of the vehicle proven.
+    bool m_proven = false;
+    int m_lifetime = -1;
+    bool m_armed = false;
+    uint32_t m_customMode = 0;
+};
