@@ -229,6 +229,92 @@ TestCase {
         }
     }
 
+    // ---- the pop-ups and dialogs of their own (not built on the box)
+
+    // Every Popup or Dialog of the source with a button that starts a job
+    // or sends (its click does more than close it).
+    function actingDialogs() {
+        return bench.boxesInSource().filter(function(b) { return !b.messageBox && b.actingButtons.length > 0 })
+    }
+
+    // The acting buttons can be walked: they have names, and the dialogs
+    // that flash, back up, write the FRAM and write a value are among them.
+    function test_everyActingDialogButtonIsNamed() {
+        var names = []
+        var unnamed = []
+        for (var d of actingDialogs()) {
+            for (var n of d.actingButtons) {
+                names.push(d.objectName + "/" + n)
+                if (d.objectName === "" || n.indexOf("line ") === 0)
+                    unnamed.push(d.file + " " + d.objectName + "/" + n)
+            }
+        }
+        compare(unnamed, [])
+        for (var want of ["framDialog/framStartButton", "flashFirmwareDialog/flashButton",
+                          "firmwareUpgradeDialog/flashButton", "backupFirmwareDialog/backupStartButton",
+                          "changeValueDialog/editOk", "binfilesMessageBox/binDownloadButton"])
+            verify(names.indexOf(want) >= 0, want + " found: " + names)
+    }
+
+    function test_keysNeverPressAnActingButton_data() {
+        var rows = []
+        for (var d of actingDialogs()) {
+            // A Repeater's rows, named by an expression, are pressed by the
+            // same component as the named buttons.
+            var named = d.actingButtons.filter(function(n) { return /^\w+$/.test(n) })
+            if (d.objectName !== "" && named.length > 0)
+                rows.push({ tag: d.objectName + " (" + d.file + ")", dialog: d, buttons: named })
+        }
+        return rows
+    }
+
+    // Each dialog opened over a connected vehicle; each acting button
+    // pressed and slid off (no click, but the focus a press gives), then a
+    // click on the dialog's own background: the opening key held, Return,
+    // Enter and Space press none of them and send nothing.
+    function test_keysNeverPressAnActingButton(data) {
+        connectToA()
+        var host = hostOf(data.dialog)
+        var dialog = host.objectName === data.dialog.objectName ? host : findChild(host, data.dialog.objectName)
+        verify(dialog, data.dialog.objectName)
+        if (!dialog.opened) {
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+        }
+        drained()
+        var before = bench.actingFrames()
+        var pressed = []
+        var buttons = []
+        for (var name of data.buttons) {
+            var button = findChild(dialog, name)
+            verify(button, name)
+            buttons.push(button)
+        }
+        var watch = function(b) { return function() { pressed.push(b.objectName) } }
+        var watchers = buttons.map(function(b) { var w = watch(b); b.clicked.connect(w); return w })
+        var tried = 0
+        for (var b of buttons) {
+            if (!b.visible || !b.enabled)
+                continue
+            ++tried
+            mousePress(b, b.width / 2, b.height / 2)
+            mouseMove(b, b.width / 2, -b.height * 2)
+            mouseRelease(b, b.width / 2, -b.height * 2)
+            mouseClick(dialog.background, 2, 2)
+            pressHabitKeys(Qt.Key_Return)
+            pressHabitKeys(Qt.Key_Space)
+        }
+        for (var i = 0; i < buttons.length; ++i)
+            buttons[i].clicked.disconnect(watchers[i])
+        compare(pressed, [], "pressed by a key")
+        compare(sentSince(before), [], "sent by a key")
+        verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")
+        // A button disabled in this state takes no key either; the same
+        // component's enabled buttons were pressed in the other rows.
+        if (tried === 0)
+            skip("no acting button enabled over a connected vehicle: " + data.buttons)
+    }
+
     // ---- the ways keys answered before
 
     function test_parameterTypedAndEnteredTwice_data() {

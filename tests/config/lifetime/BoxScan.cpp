@@ -92,6 +92,34 @@ QString linkEndCode(const QString &text)
     return code + called;
 }
 
+// The buttons declared in a pop-up's block (its text starting at `open` in
+// the file) whose click does more than close: the instances of any type
+// named *Button, with their own onClicked.
+QStringList actingButtons(const QString &text, int open, const QString &block)
+{
+    static const QRegularExpression kButton(QStringLiteral("(?:^|[\\s:])([A-Z]\\w*Button)\\s*\\{"));
+    QStringList names;
+    auto it = kButton.globalMatch(block);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int at = block.indexOf(QLatin1Char('{'), m.capturedStart(1));
+        const QString button = block.mid(at, blockEnd(block, at) - at);
+        if (!acts(handler(button, QStringLiteral("onClicked"))))
+            continue;
+        QString name = property(ownLevel(button), QStringLiteral("objectName"));
+        // A name made from an expression (a Repeater's rows) is kept as
+        // written; none at all, by its line.
+        static const QRegularExpression kExpression(QStringLiteral("^\\s*objectName:\\s*(.+)$"),
+                                                    QRegularExpression::MultilineOption);
+        if (name.isEmpty())
+            name = kExpression.match(ownLevel(button)).captured(1).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("line %1").arg(text.left(open + m.capturedStart(1)).count(QLatin1Char('\n')) + 1);
+        names.append(name);
+    }
+    return names;
+}
+
 bool declares(const QString &level, const QString &name)
 {
     return property(level, name) == QLatin1String("true");
@@ -160,7 +188,8 @@ QVariantMap ScannedBox::toMap() const
                           {QStringLiteral("acts"), acts},
                           {QStringLiteral("walked"), walked()},
                           {QStringLiteral("tie"), tie()},
-                          {QStringLiteral("accept"), accept}};
+                          {QStringLiteral("accept"), accept},
+                          {QStringLiteral("actingButtons"), actingButtons}};
     for (auto it = own.cbegin(); it != own.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
@@ -238,6 +267,8 @@ QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
                     QRegularExpression(QStringLiteral("\\b%1\\.").arg(b.id)));
             b.belongsToNoVehicle = b.belongsToNoVehicle || b.onlyWithoutLink;
             b.acts = ::acts(b.accept);
+            if (rawPopup)
+                b.actingButtons = actingButtons(s.text, open, block);
             boxes.append(b);
         }
     }
