@@ -232,9 +232,13 @@ TestCase {
     // ---- the pop-ups and dialogs of their own (not built on the box)
 
     // Every Popup or Dialog of the source with a button that starts a job
-    // or sends (its click does more than close it).
+    // or sends (its click does more than close it), its own or one of a
+    // file its Loader shows.
     function actingDialogs() {
-        return bench.boxesInSource().filter(function(b) { return !b.messageBox && b.actingButtons.length > 0 })
+        return bench.boxesInSource().filter(function(b) {
+            return !b.messageBox && (b.actingButtons.length > 0
+                                     || b.loaded.some(function(l) { return l.buttons.length > 0 }))
+        })
     }
 
     // The acting buttons can be walked: they have names, and the dialogs
@@ -243,6 +247,12 @@ TestCase {
         var names = []
         var unnamed = []
         for (var d of actingDialogs()) {
+            for (var l of d.loaded) {
+                for (var b of l.buttons)
+                    names.push(d.objectName + "/" + l.source + "/" + b)
+                if (l.loader === "")
+                    unnamed.push(d.file + " " + d.objectName + ": the Loader of " + l.source)
+            }
             for (var n of d.actingButtons) {
                 names.push(d.objectName + "/" + n)
                 if (d.objectName === "" || n.indexOf("line ") === 0)
@@ -252,7 +262,9 @@ TestCase {
         compare(unnamed, [])
         for (var want of ["framDialog/framStartButton", "flashFirmwareDialog/flashButton",
                           "firmwareUpgradeDialog/flashButton", "backupFirmwareDialog/backupStartButton",
-                          "changeValueDialog/editOk", "binfilesMessageBox/binDownloadButton"])
+                          "changeValueDialog/editOk", "binfilesMessageBox/binDownloadButton",
+                          "sensorDialogPopup/Accelerometer.qml/accelNext",
+                          "sensorDialogPopup/CompassCalibrationWindow.qml/compassReboot"])
             verify(names.indexOf(want) >= 0, want + " found: " + names)
     }
 
@@ -264,6 +276,12 @@ TestCase {
             var named = d.actingButtons.filter(function(n) { return /^\w+$/.test(n) })
             if (d.objectName !== "" && named.length > 0)
                 rows.push({ tag: d.objectName + " (" + d.file + ")", dialog: d, buttons: named })
+            // What its Loaders show (the sensor calibrations), each a row.
+            for (var l of d.loaded) {
+                var shown = l.buttons.filter(function(n) { return /^\w+$/.test(n) })
+                if (d.objectName !== "" && l.loader !== "" && shown.length > 0)
+                    rows.push({ tag: d.objectName + " showing " + l.source, dialog: d, load: l, buttons: shown })
+            }
         }
         return rows
     }
@@ -277,6 +295,13 @@ TestCase {
         var host = hostOf(data.dialog)
         var dialog = host.objectName === data.dialog.objectName ? host : findChild(host, data.dialog.objectName)
         verify(dialog, data.dialog.objectName)
+        var within = dialog
+        if (data.load) {
+            within = findChild(dialog, data.load.loader)
+            verify(within, data.load.loader)
+            within.source = data.load.url
+            tryCompare(within, "status", Loader.Ready)
+        }
         if (!dialog.opened) {
             dialog.open()
             tryCompare(dialog, "opened", true)
@@ -286,7 +311,7 @@ TestCase {
         var pressed = []
         var buttons = []
         for (var name of data.buttons) {
-            var button = findChild(dialog, name)
+            var button = findChild(data.load ? within.item : dialog, name)
             verify(button, name)
             buttons.push(button)
         }
@@ -300,12 +325,16 @@ TestCase {
             mousePress(b, b.width / 2, b.height / 2)
             mouseMove(b, b.width / 2, -b.height * 2)
             mouseRelease(b, b.width / 2, -b.height * 2)
-            mouseClick(dialog.background, 2, 2)
+            // Its corner: the frame, or the shown file's (a title).
+            mouseClick(dialog.background || dialog.contentItem, 2, 2)
             pressHabitKeys(Qt.Key_Return)
             pressHabitKeys(Qt.Key_Space)
         }
-        for (var i = 0; i < buttons.length; ++i)
-            buttons[i].clicked.disconnect(watchers[i])
+        // (A press that closed the dialog took its shown file's buttons.)
+        for (var i = 0; i < buttons.length; ++i) {
+            if (buttons[i] && buttons[i].clicked)
+                buttons[i].clicked.disconnect(watchers[i])
+        }
         compare(pressed, [], "pressed by a key")
         compare(sentSince(before), [], "sent by a key")
         verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")

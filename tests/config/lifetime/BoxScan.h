@@ -34,6 +34,10 @@ struct ScannedBox
     // send. Their objectNames (an expression as written); an unnamed one as
     // "line N".
     QStringList actingButtons;
+    // The files a Loader in a Popup or Dialog shows (its source set to a
+    // file's name anywhere in the pop-up's file), each with its acting
+    // buttons: [{source, loader (its objectName), url, buttons}].
+    QVariantList loaded;
 
     // How the box is tied, in words for the list the walk prints.
     QString tie() const;
