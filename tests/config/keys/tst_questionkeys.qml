@@ -34,6 +34,19 @@ TestCase {
         framSuccessMessage: function(t, host, box) { box.flashed = true }
     })
 
+    // Dialogs whose acting buttons are enabled only in a state of their
+    // own, and how the walk of their keys brings it about.
+    readonly property var dialogStates: ({
+        // A file chosen, and no vehicle link (the board's port is not
+        // shared): Flash can be pressed.
+        flashFirmwareDialog: {
+            withoutLink: true,
+            prepare: function(dialog) {
+                dialog.session.browse.path = Qt.resolvedUrl("tst_questionkeys.qml").toString().replace(/^file:\/\//, "")
+            }
+        }
+    })
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
@@ -286,12 +299,16 @@ TestCase {
         return rows
     }
 
-    // Each dialog opened over a connected vehicle; each acting button
+    // Each dialog opened over a connected vehicle (or in the state its
+    // buttons need, dialogStates); each acting button
     // pressed and slid off (no click, but the focus a press gives), then a
     // click on the dialog's own background: the opening key held, Return,
     // Enter and Space press none of them and send nothing.
     function test_keysNeverPressAnActingButton(data) {
-        connectToA()
+        var state = dialogStates[data.dialog.objectName] || {}
+        var withLink = !state.withoutLink
+        if (withLink)
+            connectToA()
         var host = hostOf(data.dialog)
         var dialog = host.objectName === data.dialog.objectName ? host : findChild(host, data.dialog.objectName)
         verify(dialog, data.dialog.objectName)
@@ -306,7 +323,10 @@ TestCase {
             dialog.open()
             tryCompare(dialog, "opened", true)
         }
-        drained()
+        if (state.prepare)
+            state.prepare(dialog)
+        if (withLink)
+            drained()
         var before = bench.actingFrames()
         var pressed = []
         var buttons = []
@@ -336,12 +356,15 @@ TestCase {
                 buttons[i].clicked.disconnect(watchers[i])
         }
         compare(pressed, [], "pressed by a key")
-        compare(sentSince(before), [], "sent by a key")
-        verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")
+        if (withLink) {
+            compare(sentSince(before), [], "sent by a key")
+            verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")
+        }
+        dialog.close()
         // A button disabled in this state takes no key either; the same
         // component's enabled buttons were pressed in the other rows.
         if (tried === 0)
-            skip("no acting button enabled over a connected vehicle: " + data.buttons)
+            skip("no acting button enabled in this state: " + data.buttons)
     }
 
     // ---- the ways keys answered before
