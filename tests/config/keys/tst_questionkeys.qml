@@ -47,6 +47,10 @@ TestCase {
         }
     })
 
+    // The dialogs whose Escape is their Cancel or Close.
+    readonly property var escapeCloses: ["framDialog", "backupFirmwareDialog", "flashFirmwareDialog",
+                                         "firmwareUpgradeDialog", "changeValueDialog"]
+
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
@@ -356,6 +360,11 @@ TestCase {
                 buttons[i].clicked.disconnect(watchers[i])
         }
         compare(pressed, [], "pressed by a key")
+        verify(dialog.opened, "closed by Return, Enter or Space")
+        if (escapeCloses.indexOf(data.dialog.objectName) >= 0) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false, 5000, "Escape is Cancel")
+        }
         if (withLink) {
             compare(sentSince(before), [], "sent by a key")
             verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")
