@@ -8,7 +8,11 @@ import UIUpdaterLib 1.0
 // found by reading the source (BoxScan.h), in the real root window against
 // the simulated vehicle over TCP: Return, Enter and Space (and the key that
 // opened the box, held) never answer Yes and send nothing, a question rests
-// on No, Escape answers No. Then the three ways keys answered before: a
+// on No, Escape answers No. The same for every Popup or Dialog of the
+// source that is not a box, with its buttons that start a job or send (and
+// those of the files its Loader shows): no key presses them, and in the job
+// dialogs (escapeCloses) Escape is Cancel. Then the three ways keys answered
+// before: a
 // value typed in All Parameters and Enter twice, Arm and Enter, the
 // disconnect question and Enter.
 TestCase {
