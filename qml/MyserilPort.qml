@@ -923,7 +923,9 @@ Popup {
         bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
         anchors.centerIn: parent
         modal: true
-        closePolicy: Popup.NoAutoClose
+        // Escape is Cancel, and as Cancel only while no step runs; Start is
+        // a click alone (its button takes no key).
+        closePolicy: mainWindowSerialPort.framJob ? Popup.NoAutoClose : Popup.CloseOnEscape
         width: StyleGlobalConsts.getRectWidth() * 0.75
         padding: StyleGlobalConsts.defaultButtonHeight() * 0.6
         background: Rectangle {

@@ -9,6 +9,7 @@ import RCChannelModelLib 1.0
 // from the parameters each time the pop-up opens).
 Dialog {
     id: dialog
+    objectName: "rcChannelSelect"
 
     property int chosenChannel: -1
     // Channels below it carry the sticks and are not offered.

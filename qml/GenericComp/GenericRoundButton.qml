@@ -5,6 +5,11 @@ import StyleGlobalConstsLib 1.0
 // A page button. setActive(true) makes it the filled theme-coloured button
 // of a pair (Connect / Disconnect, the chosen one of a row of choices);
 // setActive(false) the outlined one. Hovering lightens either.
+//
+// Only a pointer's press presses it, never a key: many of these start a job
+// or send (Start, Save, Download, Ok in the dialogs), and a button a click
+// left focused would be pressed again by the Space (or a held key) that
+// follows. Keys answer the page's fields and choosers, not its buttons.
 RoundButton {
     id: control
 
@@ -28,6 +33,7 @@ RoundButton {
     bottomPadding: topPadding
     implicitHeight: StyleGlobalConsts.defaultButtonHeight()
     hoverEnabled: true
+    focusPolicy: Qt.NoFocus
     font.pixelSize: btnTextSize
     font.family: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.skyholdDefaultFonts : ""
     state: isActive ? "active" : "deactive"

@@ -26,7 +26,10 @@ Popup {
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Escape is Close, and only while Close can be pressed (not while the
+    // board is written); Flash is a click alone. (The controller is read
+    // only while the dialog shows.)
+    closePolicy: visible && FirmUpHlpr.boardWriting ? Popup.NoAutoClose : Popup.CloseOnEscape
     width: StyleGlobalConsts.getRectWidth()
     height: StyleGlobalConsts.getRectHeight() * 0.8
     padding: StyleGlobalConsts.defaultButtonHeight() * 0.5

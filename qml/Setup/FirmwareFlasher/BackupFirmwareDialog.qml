@@ -31,7 +31,10 @@ Dialog {
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Escape is Cancel (a run under way is cancelled, as by the button);
+    // Start is a click alone.
+    closePolicy: Popup.CloseOnEscape
+    onRejected: cancel()
     width: StyleGlobalConsts.getRectWidth() * 0.75
     padding: StyleGlobalConsts.defaultButtonHeight() * 0.6
 

@@ -3,9 +3,11 @@ import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
 
 // A button of the firmware pages: filled in the theme colour when primary,
-// outlined otherwise.
+// outlined otherwise. A pointer's press alone presses it (Flash, Back up,
+// Verify): a click leaves it no focus, so no key that follows can flash.
 Button {
     id: firmwareButton
+    focusPolicy: Qt.NoFocus
 
     property bool primary: true
 

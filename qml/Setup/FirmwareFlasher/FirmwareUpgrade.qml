@@ -32,7 +32,10 @@ Popup {
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
     modal: true
-    closePolicy: Popup.NoAutoClose
+    // Escape is Close (or Cancel, leaving cancels a flash that waits), and
+    // only while it can be pressed; Flash is a click alone. (The controller
+    // is read only while the dialog shows.)
+    closePolicy: visible && FirmUpHlpr.boardWriting ? Popup.NoAutoClose : Popup.CloseOnEscape
     width: StyleGlobalConsts.getRectWidth()
     // Tall enough for the log's lines under the mode's choices (a 1366 x 768
     // window would leave it two), within the window and below the root

@@ -8,7 +8,11 @@ import UIUpdaterLib 1.0
 // found by reading the source (BoxScan.h), in the real root window against
 // the simulated vehicle over TCP: Return, Enter and Space (and the key that
 // opened the box, held) never answer Yes and send nothing, a question rests
-// on No, Escape answers No. Then the three ways keys answered before: a
+// on No, Escape answers No. The same for every Popup or Dialog of the
+// source that is not a box, with its buttons that start a job or send (and
+// those of the files its Loader shows): no key presses them, and in the job
+// dialogs (escapeCloses) Escape is Cancel. Then the three ways keys answered
+// before: a
 // value typed in All Parameters and Enter twice, Arm and Enter, the
 // disconnect question and Enter.
 TestCase {
@@ -33,6 +37,23 @@ TestCase {
         binSignatureBox: function(t, host, box) { box.askText(t.text("logSignDwnldMsg")) },
         framSuccessMessage: function(t, host, box) { box.flashed = true }
     })
+
+    // Dialogs whose acting buttons are enabled only in a state of their
+    // own, and how the walk of their keys brings it about.
+    readonly property var dialogStates: ({
+        // A file chosen, and no vehicle link (the board's port is not
+        // shared): Flash can be pressed.
+        flashFirmwareDialog: {
+            withoutLink: true,
+            prepare: function(dialog) {
+                dialog.session.browse.path = Qt.resolvedUrl("tst_questionkeys.qml").toString().replace(/^file:\/\//, "")
+            }
+        }
+    })
+
+    // The dialogs whose Escape is their Cancel or Close.
+    readonly property var escapeCloses: ["framDialog", "backupFirmwareDialog", "flashFirmwareDialog",
+                                         "firmwareUpgradeDialog", "changeValueDialog"]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -227,6 +248,136 @@ TestCase {
             if (!withoutLink)
                 compare(sentSince(before), [], shape + ": sent by Escape")
         }
+    }
+
+    // ---- the pop-ups and dialogs of their own (not built on the box)
+
+    // Every Popup or Dialog of the source with a button that starts a job
+    // or sends (its click does more than close it), its own or one of a
+    // file its Loader shows.
+    function actingDialogs() {
+        return bench.boxesInSource().filter(function(b) {
+            return !b.messageBox && (b.actingButtons.length > 0
+                                     || b.loaded.some(function(l) { return l.buttons.length > 0 }))
+        })
+    }
+
+    // The acting buttons can be walked: they have names, and the dialogs
+    // that flash, back up, write the FRAM and write a value are among them.
+    function test_everyActingDialogButtonIsNamed() {
+        var names = []
+        var unnamed = []
+        for (var d of actingDialogs()) {
+            for (var l of d.loaded) {
+                for (var b of l.buttons)
+                    names.push(d.objectName + "/" + l.source + "/" + b)
+                if (l.loader === "")
+                    unnamed.push(d.file + " " + d.objectName + ": the Loader of " + l.source)
+            }
+            for (var n of d.actingButtons) {
+                names.push(d.objectName + "/" + n)
+                if (d.objectName === "" || n.indexOf("line ") === 0)
+                    unnamed.push(d.file + " " + d.objectName + "/" + n)
+            }
+        }
+        compare(unnamed, [])
+        for (var want of ["framDialog/framStartButton", "flashFirmwareDialog/flashButton",
+                          "firmwareUpgradeDialog/flashButton", "backupFirmwareDialog/backupStartButton",
+                          "changeValueDialog/editOk", "binfilesMessageBox/binDownloadButton",
+                          "sensorDialogPopup/Accelerometer.qml/accelNext",
+                          "sensorDialogPopup/CompassCalibrationWindow.qml/compassReboot"])
+            verify(names.indexOf(want) >= 0, want + " found: " + names)
+    }
+
+    function test_keysNeverPressAnActingButton_data() {
+        var rows = []
+        for (var d of actingDialogs()) {
+            // A Repeater's rows, named by an expression, are pressed by the
+            // same component as the named buttons.
+            var named = d.actingButtons.filter(function(n) { return /^\w+$/.test(n) })
+            if (d.objectName !== "" && named.length > 0)
+                rows.push({ tag: d.objectName + " (" + d.file + ")", dialog: d, buttons: named })
+            // What its Loaders show (the sensor calibrations), each a row.
+            for (var l of d.loaded) {
+                var shown = l.buttons.filter(function(n) { return /^\w+$/.test(n) })
+                if (d.objectName !== "" && l.loader !== "" && shown.length > 0)
+                    rows.push({ tag: d.objectName + " showing " + l.source, dialog: d, load: l, buttons: shown })
+            }
+        }
+        return rows
+    }
+
+    // Each dialog opened over a connected vehicle (or in the state its
+    // buttons need, dialogStates); each acting button
+    // pressed and slid off (no click, but the focus a press gives), then a
+    // click on the dialog's own background: the opening key held, Return,
+    // Enter and Space press none of them and send nothing.
+    function test_keysNeverPressAnActingButton(data) {
+        var state = dialogStates[data.dialog.objectName] || {}
+        var withLink = !state.withoutLink
+        if (withLink)
+            connectToA()
+        var host = hostOf(data.dialog)
+        var dialog = host.objectName === data.dialog.objectName ? host : findChild(host, data.dialog.objectName)
+        verify(dialog, data.dialog.objectName)
+        var within = dialog
+        if (data.load) {
+            within = findChild(dialog, data.load.loader)
+            verify(within, data.load.loader)
+            within.source = data.load.url
+            tryCompare(within, "status", Loader.Ready)
+        }
+        if (!dialog.opened) {
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+        }
+        if (state.prepare)
+            state.prepare(dialog)
+        if (withLink)
+            drained()
+        var before = bench.actingFrames()
+        var pressed = []
+        var buttons = []
+        for (var name of data.buttons) {
+            var button = findChild(data.load ? within.item : dialog, name)
+            verify(button, name)
+            buttons.push(button)
+        }
+        var watch = function(b) { return function() { pressed.push(b.objectName) } }
+        var watchers = buttons.map(function(b) { var w = watch(b); b.clicked.connect(w); return w })
+        var tried = 0
+        for (var b of buttons) {
+            if (!b.visible || !b.enabled)
+                continue
+            ++tried
+            mousePress(b, b.width / 2, b.height / 2)
+            mouseMove(b, b.width / 2, -b.height * 2)
+            mouseRelease(b, b.width / 2, -b.height * 2)
+            // Its corner: the frame, or the shown file's (a title).
+            mouseClick(dialog.background || dialog.contentItem, 2, 2)
+            pressHabitKeys(Qt.Key_Return)
+            pressHabitKeys(Qt.Key_Space)
+        }
+        // (A press that closed the dialog took its shown file's buttons.)
+        for (var i = 0; i < buttons.length; ++i) {
+            if (buttons[i] && buttons[i].clicked)
+                buttons[i].clicked.disconnect(watchers[i])
+        }
+        compare(pressed, [], "pressed by a key")
+        verify(dialog.opened, "closed by Return, Enter or Space")
+        if (escapeCloses.indexOf(data.dialog.objectName) >= 0) {
+            keyClick(Qt.Key_Escape)
+            tryCompare(dialog, "visible", false, 5000, "Escape is Cancel")
+        }
+        if (withLink) {
+            compare(sentSince(before), [], "sent by a key")
+            verify(MySerialPort.isSerialPortOpen(), "the link ended by a key")
+        }
+        dialog.close()
+        // A button disabled in this state takes no key either; the same
+        // component's enabled buttons were pressed in the other rows.
+        if (tried === 0)
+            skip("no acting button enabled in this state: " + data.buttons)
     }
 
     // ---- the ways keys answered before

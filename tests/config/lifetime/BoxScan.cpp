@@ -92,6 +92,78 @@ QString linkEndCode(const QString &text)
     return code + called;
 }
 
+// The buttons declared in a pop-up's block (its text starting at `open` in
+// the file) whose click does more than close: the instances of any type
+// named *Button, with their own onClicked.
+QStringList actingButtons(const QString &text, int open, const QString &block)
+{
+    static const QRegularExpression kButton(QStringLiteral("(?:^|[\\s:])([A-Z]\\w*Button)\\s*\\{"));
+    QStringList names;
+    auto it = kButton.globalMatch(block);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int at = block.indexOf(QLatin1Char('{'), m.capturedStart(1));
+        const QString button = block.mid(at, blockEnd(block, at) - at);
+        if (!acts(handler(button, QStringLiteral("onClicked"))))
+            continue;
+        QString name = property(ownLevel(button), QStringLiteral("objectName"));
+        // A name made from an expression (a Repeater's rows) is kept as
+        // written; none at all, by its line.
+        static const QRegularExpression kExpression(QStringLiteral("^\\s*objectName:\\s*(.+)$"),
+                                                    QRegularExpression::MultilineOption);
+        if (name.isEmpty())
+            name = kExpression.match(ownLevel(button)).captured(1).trimmed();
+        if (name.isEmpty())
+            name = QStringLiteral("line %1").arg(text.left(open + m.capturedStart(1)).count(QLatin1Char('\n')) + 1);
+        names.append(name);
+    }
+    return names;
+}
+
+// The files a pop-up's Loaders show: every "Name.qml" set as a Loader's
+// source anywhere in the pop-up's file, read beside it, with their acting
+// buttons.
+QVariantList loadedFiles(const QVector<SourceFile> &files, const SourceFile &s, const QString &block)
+{
+    static const QRegularExpression kLoader(QStringLiteral("\\bLoader\\s*\\{"));
+    static const QRegularExpression kFile(QStringLiteral("\"(\\w+\\.qml)\""));
+    QVariantList loaded;
+    auto loaders = kLoader.globalMatch(block);
+    while (loaders.hasNext()) {
+        const int at = block.indexOf(QLatin1Char('{'), loaders.next().capturedStart());
+        const QString level = ownLevel(block.mid(at, blockEnd(block, at) - at));
+        const QString id = property(level, QStringLiteral("id"));
+        const QString loader = property(level, QStringLiteral("objectName"));
+        if (id.isEmpty())
+            continue;
+        const QRegularExpression set(QStringLiteral("\\b%1\\.source\\s*=([^\\n]*(?:\\n\\s*[:?][^\\n]*)*)").arg(id));
+        auto sets = set.globalMatch(s.text);
+        QStringList seen;
+        while (sets.hasNext()) {
+            auto names = kFile.globalMatch(sets.next().captured(1));
+            while (names.hasNext()) {
+                const QString name = names.next().captured(1);
+                const QString path = QFileInfo(s.path).path() + QLatin1Char('/') + name;
+                if (seen.contains(name))
+                    continue;
+                seen.append(name);
+                for (const SourceFile &f : files) {
+                    if (f.path != path || f.rootAt < 0)
+                        continue;
+                    const int open = f.text.indexOf(QLatin1Char('{'), f.rootAt);
+                    loaded.append(QVariantMap{
+                        {QStringLiteral("source"), name},
+                        {QStringLiteral("loader"), loader},
+                        {QStringLiteral("url"), QStringLiteral("qrc:/") + path.mid(4)},
+                        {QStringLiteral("buttons"),
+                         actingButtons(f.text, open, f.text.mid(open, blockEnd(f.text, open) - open))}});
+                }
+            }
+        }
+    }
+    return loaded;
+}
+
 bool declares(const QString &level, const QString &name)
 {
     return property(level, name) == QLatin1String("true");
@@ -160,7 +232,9 @@ QVariantMap ScannedBox::toMap() const
                           {QStringLiteral("acts"), acts},
                           {QStringLiteral("walked"), walked()},
                           {QStringLiteral("tie"), tie()},
-                          {QStringLiteral("accept"), accept}};
+                          {QStringLiteral("accept"), accept},
+                          {QStringLiteral("actingButtons"), actingButtons},
+                          {QStringLiteral("loaded"), loaded}};
     for (auto it = own.cbegin(); it != own.cend(); ++it)
         map.insert(it.key(), it.value());
     return map;
@@ -238,6 +312,10 @@ QVector<ScannedBox> BoxScan::scan(const QString &qmlDir)
                     QRegularExpression(QStringLiteral("\\b%1\\.").arg(b.id)));
             b.belongsToNoVehicle = b.belongsToNoVehicle || b.onlyWithoutLink;
             b.acts = ::acts(b.accept);
+            if (rawPopup) {
+                b.actingButtons = actingButtons(s.text, open, block);
+                b.loaded = loadedFiles(files, s, block);
+            }
             boxes.append(b);
         }
     }

@@ -29,6 +29,15 @@ struct ScannedBox
     // A Popup or Dialog with a handler of the link's end of its own.
     bool handlesLinkEnd = false;
     QString accept;     // the accept handler, on one line
+    // A Popup or Dialog's own buttons (any type named *Button declared in
+    // its block) whose click does more than close it: they start a job or
+    // send. Their objectNames (an expression as written); an unnamed one as
+    // "line N".
+    QStringList actingButtons;
+    // The files a Loader in a Popup or Dialog shows (its source set to a
+    // file's name anywhere in the pop-up's file), each with its acting
+    // buttons: [{source, loader (its objectName), url, buttons}].
+    QVariantList loaded;
 
     // How the box is tied, in words for the list the walk prints.
     QString tie() const;
