@@ -5,8 +5,6 @@
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
-#include <utility>
-
 UdpTransport::UdpTransport(const LinkSettings *settings, QObject *parent)
     : LinkTransport(parent), m_settings(settings)
 {
@@ -178,14 +176,6 @@ QByteArray UdpTransport::readAll()
 
 void UdpTransport::readPending()
 {
-    // A read asked while a datagram is being delivered (an event loop run
-    // from inside a handler) waits for that one: the parser sees the
-    // datagrams in order.
-    if (m_inReadPending) {
-        m_readAgain = true;
-        return;
-    }
-    m_inReadPending = true;
     // One block per datagram, so that the manager can tell whose datagram
     // held a frame of the vehicle.
     const QList<Datagram> datagrams = takeDatagrams();
@@ -199,16 +189,6 @@ void UdpTransport::readPending()
         QMutexLocker lock(&m_lock);
         m_delivering = false;
     }
-    m_inReadPending = false;
-    // Datagrams that came while the ones above were delivered (a handler
-    // that ran an event loop: a bounded upload's wait) raised no readyRead:
-    // the socket does not signal inside its own signal, and stays silent
-    // until it is read. They are read on the next turn, or the link would
-    // go deaf for good.
-    QMutexLocker lock(&m_lock);
-    const bool more = std::exchange(m_readAgain, false) || (m_socket && m_socket->hasPendingDatagrams());
-    if (more)
-        QMetaObject::invokeMethod(this, &UdpTransport::readPending, Qt::QueuedConnection);
 }
 
 bool UdpTransport::acceptLastSender()

@@ -90,7 +90,4 @@ private:
     QList<QHostAddress> m_localAddresses;
     Datagram m_last; // the datagram being delivered
     bool m_delivering = false;
-    // readPending() is running, and another read was asked meanwhile.
-    bool m_inReadPending = false;
-    bool m_readAgain = false;
 };
