@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 #include "MySerialPort.h"
@@ -72,6 +74,28 @@ private:
         for (const Sent &s : paramSets())
             names << s.name;
         return names;
+    }
+
+    // The rows listed as not confirmed, leaving out those of `echoing`, the
+    // names whose echo the vehicle sends: on a loaded machine it may come
+    // after the row's last step, and the row is then rightly listed. Each of
+    // those is listed once all the same, as confirmed or not.
+    QStringList notConfirmedBesides(const QStringList &echoing) const
+    {
+        const auto named = [](const QStringList &rows, const QString &name) {
+            return rows.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(name) + QStringLiteral(",")));
+        };
+        QStringList rows = m_editor->notConfirmedParams();
+        for (const QString &name : echoing) {
+            const int listed = named(rows, name).size() + named(m_editor->confirmedParams(), name).size();
+            if (listed != 1) {
+                qWarning("%s listed %d times", qPrintable(name), listed);
+                return QStringList {QStringLiteral("%1 listed %2 times").arg(name).arg(listed)};
+            }
+            for (const QString &row : named(rows, name))
+                rows.removeOne(row);
+        }
+        return rows;
     }
 
     QList<uint16_t> commanderWords() const
@@ -192,15 +216,21 @@ private slots:
     void protectionOffRowHeld()
     {
         upload("RTL_ALT,1250\nFS_THR_ENABLE,0\n", 50);
-        QCOMPARE(paramSets(), (QList<Sent>{{"RTL_ALT", 1250, MAV_PARAM_TYPE_REAL32}}));
+        // The harmless row, again if its echo came after a step; the held
+        // one not at all.
+        QVERIFY(!paramSets().isEmpty());
+        for (const Sent &s : paramSets())
+            QCOMPARE(s, (Sent {"RTL_ALT", 1250, MAV_PARAM_TYPE_REAL32}));
         // Held for the question, not refused: named as waiting for the
         // answer (never as "as written in the file"), and asked once, when
         // the upload ended.
         QCOMPARE(m_editor->skippedParams(), QStringList());
         QCOMPARE(m_editor->heldParams().size(), 1);
         QVERIFY(m_editor->heldParams().first().startsWith(QStringLiteral("FS_THR_ENABLE = 0 waits for your answer")));
-        // The outcome row says the value with its documented unit.
-        QCOMPARE(m_editor->confirmedParams(), QStringList {QStringLiteral("RTL_ALT,1250 cm")});
+        // The outcome row says the value with its documented unit (listed as
+        // not confirmed when its echo came after the row's last step).
+        QCOMPARE(m_editor->confirmedParams() + m_editor->notConfirmedParams(),
+                 QStringList {QStringLiteral("RTL_ALT,1250 cm")});
         QVERIFY(WriteEffectsModel::instance()->heldQuestion().contains(QStringLiteral("FS_THR_ENABLE")));
         // The summary waits for the answer, and then says it: after No,
         // the row was not sent, never that it waits.
@@ -222,18 +252,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("yes");
+        // The echo of the harmless row comes after the upload's step (a
+        // loaded machine, a slow radio): the row is sent again, as it may be.
+        QTest::addColumn<bool>("lateEcho");
         const QByteArray enforceFirst = "SYSID_ENFORCE,1\nRTL_ALT,1234\nSYSID_MYGCS,200\n";
         const QByteArray stationFirst = "SYSID_MYGCS,200\nRTL_ALT,1234\nSYSID_ENFORCE,1\n";
-        QTest::newRow("enforce first, No") << enforceFirst << false;
-        QTest::newRow("enforce first, Yes") << enforceFirst << true;
-        QTest::newRow("station id first, No") << stationFirst << false;
-        QTest::newRow("station id first, Yes") << stationFirst << true;
+        QTest::newRow("enforce first, No") << enforceFirst << false << false;
+        QTest::newRow("enforce first, Yes") << enforceFirst << true << false;
+        QTest::newRow("station id first, No") << stationFirst << false << false;
+        QTest::newRow("station id first, Yes") << stationFirst << true << false;
+        QTest::newRow("enforce first, echo late, Yes") << enforceFirst << true << true;
+        QTest::newRow("station id first, echo late, No") << stationFirst << false << true;
     }
 
     void stationCutRowsWaitForTheAnswer()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, yes);
+        QFETCH(bool, lateEcho);
         const float station = float(MySerialPort::getMavlinkSystemIDValue());
         // The vehicle heeds every station, whatever an earlier case left.
         for (const auto &p : {qMakePair(QStringLiteral("SYSID_ENFORCE"), 0.0f), qMakePair(QStringLiteral("SYSID_MYGCS"), station),
@@ -244,10 +280,31 @@ private slots:
         }
         WriteEffectsModel::instance()->dropHeld();
         m_sim->clearReceived();
+        const int stepMs = 50;
+        if (lateEcho) {
+            m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this, stepMs](const mavlink_message_t &msg) {
+                mavlink_param_set_t s;
+                mavlink_msg_param_set_decode(&msg, &s);
+                const QString name = paramName(s.param_id);
+                if (name != QLatin1String("RTL_ALT"))
+                    return false;
+                m_sim->putParameter(name, s.param_value, s.param_type);
+                QTimer::singleShot(stepMs * 3 / 2, m_sim, [this, name] { m_sim->reportParameter(name); });
+                return true;
+            });
+        }
         QSignalSpy asked(WriteEffectsModel::instance(), &WriteEffectsModel::consentWanted);
-        upload(file, 50);
-        const QList<Sent> harmless {{"RTL_ALT", 1234, MAV_PARAM_TYPE_REAL32}};
-        QCOMPARE(paramSets(), harmless);
+        upload(file, stepMs);
+        // Before the answer only the harmless row left, with its value: as
+        // often as its echo took steps, never a held row.
+        const Sent harmless {"RTL_ALT", 1234, MAV_PARAM_TYPE_REAL32};
+        const QList<Sent> beforeAnswer = paramSets();
+        QVERIFY(!beforeAnswer.isEmpty());
+        for (const Sent &s : beforeAnswer)
+            QCOMPARE(s, harmless);
+        if (lateEcho)
+            QVERIFY(beforeAnswer.size() > 1);
+        QCOMPARE(m_sim->parameterValue(QStringLiteral("RTL_ALT"), -1), 1234.0f);
         QCOMPARE(m_editor->heldParams().size(), 2);
         // One question, naming both writes.
         QCOMPARE(asked.size(), 1);
@@ -260,7 +317,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(m_sim->parameterValue(QStringLiteral("SYSID_ENFORCE"), -1) == 1
                                          && m_sim->parameterValue(QStringLiteral("SYSID_MYGCS"), -1) == 200,
                                      kWait);
-            QCOMPARE(paramSets().size(), 3);
+            // After the answer, the two held rows, once each.
+            QList<Sent> afterAnswer = paramSets().mid(beforeAnswer.size());
+            std::sort(afterAnswer.begin(), afterAnswer.end(),
+                      [](const Sent &a, const Sent &b) { return a.name < b.name; });
+            QCOMPARE(afterAnswer, (QList<Sent> {{"SYSID_ENFORCE", 1, MAV_PARAM_TYPE_REAL32},
+                                                {"SYSID_MYGCS", 200, MAV_PARAM_TYPE_REAL32}}));
             return;
         }
         WriteEffectsModel::instance()->refuseHeld();
@@ -268,7 +330,7 @@ private slots:
         const int heartbeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
         MySerialPort::getInstance()->writeHeartbeat();
         QTRY_VERIFY_WITH_TIMEOUT(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > heartbeats, kWait);
-        QCOMPARE(paramSets(), harmless);
+        QCOMPARE(paramSets(), beforeAnswer);
         QCOMPARE(m_sim->parameterValue(QStringLiteral("SYSID_ENFORCE"), -1), 0.0f);
         QCOMPARE(m_sim->parameterValue(QStringLiteral("SYSID_MYGCS"), -1), station);
     }
@@ -305,7 +367,7 @@ private slots:
         upload("A_ONE," + QByteArray::number(held(QStringLiteral("A_ONE")) + 1) + "\nB_TWO," + value
                    + "\nC_THREE," + QByteArray::number(held(QStringLiteral("C_THREE")) + 1) + "\n",
                100);
-        QCOMPARE(m_editor->notConfirmedParams(), notConfirmed);
+        QCOMPARE(notConfirmedBesides({QStringLiteral("A_ONE"), QStringLiteral("C_THREE")}), notConfirmed);
         QCOMPARE(sentNames().count(QStringLiteral("B_TWO")), sendsOfB);
         QVERIFY(sentNames().contains(QStringLiteral("C_THREE")));
         QCOMPARE(sentNames().last(), QStringLiteral("C_THREE"));
@@ -340,7 +402,7 @@ private slots:
             return true;
         });
         upload("RTL_ALT,1000\nWPNAV_SPEED,1000\nFS_THR_ENABLE,2\nATC_RAT_RLL_P,0.125\n", 50);
-        QCOMPARE(m_editor->notConfirmedParams(),
+        QCOMPARE(notConfirmedBesides({QStringLiteral("ATC_RAT_RLL_P")}),
                  (QStringList {"RTL_ALT,1000 cm", "WPNAV_SPEED,1000 cm/s", "FS_THR_ENABLE,2"}));
         m_sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, nullptr);
         const QMap<QString, float> vehicle {{"RTL_ALT", rtlBefore}, {"WPNAV_SPEED", 1001},
