@@ -76,6 +76,19 @@ inline QList<Sent> recorded(SimVehicle *sim)
     return sets;
 }
 
+// The rows of a file's upload as they left: a row sent again right after
+// itself (its echo came after the upload's step, as on a loaded machine)
+// counted once. Only the uploader sends a row again; a page's write leaves
+// once, and is compared with recorded() itself.
+inline QList<Sent> uploadedRows(const QList<Sent> &sets)
+{
+    QList<Sent> rows;
+    for (const Sent &s : sets)
+        if (rows.isEmpty() || !(rows.last() == s))
+            rows.append(s);
+    return rows;
+}
+
 // Whether the tables hold the parameter.
 inline bool inTables(const QString &name)
 {

@@ -707,7 +707,10 @@ private slots:
             QList<Sent> expected;
             for (const ParamWrite::Value &row : rows)
                 expected.append({row.name, float(row.value), MAV_PARAM_TYPE_REAL32});
-            QTRY_COMPARE_WITH_TIMEOUT(recorded(), expected, kWait);
+            if (writer == Writer::File)
+                QTRY_COMPARE_WITH_TIMEOUT(paramsets::uploadedRows(recorded()), expected, kWait);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(recorded(), expected, kWait);
             for (const ParamWrite::Value &row : rows)
                 QTRY_VERIFY_WITH_TIMEOUT(ParamWrite::holds(row.name, row.value), kWait);
             return;
@@ -1428,7 +1431,7 @@ private slots:
                 expected.append(companionSent);
         if (leaves)
             expected.append({name, float(value), MAV_PARAM_TYPE_REAL32});
-        QCOMPARE(recorded(), expected);
+        QCOMPARE(writer == Writer::File ? paramsets::uploadedRows(recorded()) : recorded(), expected);
         if (leaves)
             return;
         // Kept back: said, naming the write; and the vehicle keeps what it

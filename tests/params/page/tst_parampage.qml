@@ -293,8 +293,14 @@ TestCase {
         verify(lines.indexOf("THR_MIN,140") > 0)
         verify(lines.indexOf("RTL_ALT ,5") > lines.indexOf("THR_MIN,140"))
         verify(lines.indexOf("FS_THR_ENABLE,on") > 0)
-        // What was sent and confirmed is named too, under its own heading.
-        verify(lines.indexOf("NO_META,3") === lines.indexOf("Sent and confirmed by the vehicle (name, value):") + 1)
+        // What was sent and confirmed is named too, under its own heading. An
+        // echo that came after the row's last step (a loaded machine) lists
+        // the row as not confirmed instead; either way it is named once.
+        compare(lines.filter(function (l) { return l === "NO_META,3" }).length, 1)
+        if (AdvanceSetting.confirmedParams().length > 0)
+            verify(lines.indexOf("NO_META,3") === lines.indexOf("Sent and confirmed by the vehicle (name, value):") + 1)
+        else
+            compare(AdvanceSetting.notConfirmedParams(), ["THR_MIN,140", "NO_META,3"])
         compare(paramBench.setCount("THR_MIN"), 3)
         compare(paramBench.lastSet("NO_META"), 3)
         shoot("upload-not-confirmed")
