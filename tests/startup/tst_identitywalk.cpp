@@ -522,9 +522,20 @@ private slots:
         // Settled: a while on, no other verdict, no loop.
         const int endsAtVerdict = ended.count();
         QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
+        QSignalSpy doubtsSettling(link(), &MySerialPort::vehicleIdentityChanged);
+        const int askedAtVerdict = link()->identityPace().asked();
         QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 30, kWait);
         QCOMPARE(ended.count(), endsAtVerdict);
-        QVERIFY(!link()->vehicleIdentifying());
+        // A doubt here came from a silence as the station heard the vehicle
+        // or from the station's own judgement: the failure says how often
+        // the vehicle was in doubt since the verdict and was asked who it is.
+        QVERIFY2(!link()->vehicleIdentifying(),
+                 qPrintable(QStringLiteral("in doubt %1 heartbeats after the verdict; identity changes since: %2, "
+                                           "questions since: %3, two vehicles: %4")
+                                .arg(heartbeats.count())
+                                .arg(doubtsSettling.count())
+                                .arg(link()->identityPace().asked() - askedAtVerdict)
+                                .arg(link()->vehicle().sharedSystemId())));
         QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
         if (verdict == Nothing) {
             QVERIFY(LinkLifetime::getInstance()->holds(question));
@@ -835,8 +846,20 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(link()->paramDownloadComplete(), kWait);
         }
         // Settled: what else could still be said is said by now.
+        // Every heartbeat of the autopilot is heard before any judgement of
+        // who it is: no doubt or verdict lowers the count, only a link that
+        // ended or stopped reading does. The failure says which.
         QSignalSpy heartbeats(link(), &MySerialPort::heartbeatSignal);
-        QTRY_VERIFY_WITH_TIMEOUT(heartbeats.count() >= 10, kWait);
+        const int stationBeats = m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            heartbeats.count() >= 10,
+            qPrintable(QStringLiteral("vehicle heartbeats heard %1; link open %2, vehicle connected %3; "
+                                      "station heartbeats the vehicle got meanwhile %4")
+                           .arg(heartbeats.count())
+                           .arg(link()->isSerialPortOpen())
+                           .arg(m_sim->hasPeer())
+                           .arg(m_sim->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() - stationBeats)),
+            kWait);
         for (const QMetaObject::Connection &c : heard)
             disconnect(c);
 
