@@ -452,15 +452,27 @@ TestCase {
         return Math.round(r.x) + "," + Math.round(r.y) + " " + Math.round(r.width) + "x" + Math.round(r.height)
     }
 
-    // What a page holds that lies outside the window's page area (or under
-    // a clipping parent) with no scrolling view that reaches it.
+    // A drawn box with a visible border: what it frames stays inside it.
+    function isFrame(item) {
+        return item.border !== undefined && item.radius !== undefined && item.color !== undefined
+                && item.border.width > 0 && item.border.color.a > 0 && item.width > 0 && item.height > 0
+    }
+
+    function inside(r, outer) {
+        return r.x >= outer.x - 1 && r.y >= outer.y - 1 && r.x + r.width <= outer.x + outer.width + 1
+                && r.y + r.height <= outer.y + outer.height + 1
+    }
+
+    // What a page holds that lies outside the window's page area, under a
+    // clipping parent or out of the box that frames it, with no scrolling
+    // view that reaches it.
     function outOfReach(page, area) {
         var found = []
         var describe = function(item) {
             return (item.objectName || String(item)) + " (\"" + String(item.text || item.displayText || "").slice(0, 40)
                     + "\")"
         }
-        var visit = function(item, clip, scroller) {
+        var visit = function(item, clip, scroller, frame) {
             if (!item || !item.visible || item.opacity === 0)
                 return
             var r = rectOf(item)
@@ -468,6 +480,9 @@ TestCase {
                 var seen = clip ? intersect(r, clip) : r
                 if (seen.width < r.width - 1 || seen.height < r.height - 1)
                     found.push(describe(item) + " at " + place(r) + " cut by " + place(clip))
+                if (frame && !inside(r, rectOf(frame)))
+                    found.push(describe(item) + " at " + place(r) + " out of its box " + describe(frame)
+                               + " at " + place(rectOf(frame)))
                 if (scroller) {
                     var c = item.mapToItem(scroller.contentItem, 0, 0, item.width, item.height)
                     var bottom = Math.max(scroller.contentHeight, scroller.height)
@@ -485,15 +500,17 @@ TestCase {
                     found.push("scrolling " + describe(item) + " at " + place(r) + " cut by " + place(clip))
                 for (var k = 0; k < item.children.length; ++k) {
                     var child = item.children[k]
-                    visit(child, child === item.contentItem ? null : view, child === item.contentItem ? item : scroller)
+                    var content = child === item.contentItem
+                    visit(child, content ? null : view, content ? item : scroller, content ? null : frame)
                 }
                 return
             }
             var inner = item.clip ? (clip ? intersect(clip, r) : r) : clip
+            var framing = isFrame(item) ? item : frame
             for (var i = 0; i < item.children.length; ++i)
-                visit(item.children[i], inner, scroller)
+                visit(item.children[i], inner, scroller, framing)
         }
-        visit(page, area, null)
+        visit(page, area, null, null)
         return found
     }
 
@@ -504,11 +521,20 @@ TestCase {
         ]
     }
 
-    // Every page of every group and the fly view, with an end on the line:
-    // all it holds is in the window or in a view that scrolls to it.
+    // A vehicle that fills the pages: three compasses, the sticks mapped,
+    // a function with a long name on every switch channel.
+    readonly property var fullVehicle: compassVehicle.concat([
+        ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3], ["RCMAP_YAW", 4], ["FLTMODE_CH", 5],
+        ["RC6_OPTION", 31], ["RC7_OPTION", 41], ["RC8_OPTION", 153], ["RC9_OPTION", 31], ["RC10_OPTION", 41],
+        ["RC11_OPTION", 153], ["BATT_MONITOR", 4], ["BATT_FS_LOW_ACT", 2], ["BATT_FS_CRT_ACT", 1],
+        ["BATT_LOW_VOLT", 10.5], ["BATT_CRT_VOLT", 10], ["RTL_ALT", 1500], ["LAND_SPEED", 50]])
+
+    // Every page of every group and the fly view, with ends on the line, for
+    // a vehicle that fills them: all a page holds is in the window, in its
+    // box, or in a view that scrolls to it.
     function test_everyPageReachable(data) {
         bench.setScreenSize(data.width, data.height)
-        MySerialPort.isPortOpen = true
+        verify(bench.connectToParams(fullVehicle), "vehicle started")
         window = makeWindow()
         pause()
         var views = viewsToWalk().filter(function(v) { return v.dialog === undefined })
@@ -516,7 +542,9 @@ TestCase {
         var stack = findChild(window, "mainStackView")
         for (var i = 0; i < views.length; ++i) {
             openView(views[i])
-            showLongestTwoRowOutcome()
+            for (var e = 0; e < arrivingEnds.length; ++e)
+                bench.showOutcomeEnd(arrivingEnds[e])
+            tryVerify(function() { return banner().visible && banner().ends.length === arrivingEnds.length })
             waitForRendering(window.contentItem)
             var area = rectOf(stack)
             var out = outOfReach(stack.currentItem, area)
