@@ -14,7 +14,7 @@ import CommandSenderLib 1.0
 // as high whatever it holds (the root window keeps a place of that height
 // for it), so its buttons stay where they are as ends come and go; ends
 // beyond its rows scroll inside it, the newest in view, and the older list
-// opens under it, over the page, only on the operator's click.
+// opens above it, over the page, only on the operator's click.
 Rectangle {
     id: banner
     objectName: "commandOutcomeBanner"
@@ -24,7 +24,7 @@ Rectangle {
     readonly property var ends: CommandSender.shownEnds
     readonly property var earlier: CommandSender.earlierEnds
     readonly property bool shown: ends.length > 0
-    // Whether the older ends are open under the line.
+    // Whether the older ends are open above the line.
     property bool showEarlier: false
     // The open list scrolls beyond this height.
     readonly property real maxEarlierHeight: StyleGlobalConsts.defaultButtonHeight() * 6
@@ -44,12 +44,14 @@ Rectangle {
                 return false
         return true
     }
+    // Where the line starts: under the older ends while they are open.
+    readonly property real lineTop: earlierView.visible ? earlierView.height + pad * 0.5 : 0
     onShownChanged: if (!shown) showEarlier = false
 
     visible: shown
     z: 1000
     width: maxWidth
-    height: lineHeight + (earlierView.visible ? earlierView.height + pad * 0.5 : 0)
+    height: lineTop + lineHeight
     radius: StyleGlobalConsts.defaultButtonRadius() * 2
     color: StyleGlobalConsts.dialogBackgroundColor()
     border.width: 2
@@ -93,7 +95,7 @@ Rectangle {
         id: linesView
         objectName: "commandOutcomeLines"
         anchors.top: parent.top
-        anchors.topMargin: banner.pad * 0.5
+        anchors.topMargin: banner.lineTop + banner.pad * 0.5
         anchors.left: parent.left
         anchors.leftMargin: banner.pad
         anchors.right: buttons.left
@@ -127,7 +129,7 @@ Rectangle {
         id: buttons
         anchors.right: parent.right
         anchors.rightMargin: banner.pad * 0.5
-        y: (banner.lineHeight - height) / 2
+        y: banner.lineTop + (banner.lineHeight - height) / 2
         spacing: banner.pad * 0.5
 
         Button {
@@ -150,13 +152,13 @@ Rectangle {
         }
     }
 
-    // The older ends, under the line while the operator has them open.
+    // The older ends, above the line while the operator has them open.
     Flickable {
         id: earlierView
         objectName: "commandOutcomeEarlierList"
         visible: banner.showEarlier && banner.earlier.length > 0
         anchors.top: parent.top
-        anchors.topMargin: banner.lineHeight
+        anchors.topMargin: banner.pad * 0.5
         anchors.left: parent.left
         anchors.leftMargin: banner.pad
         anchors.right: parent.right
@@ -166,7 +168,7 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
-        // Opened at its newest end.
+        // Opened at its newest end, next to the line.
         onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
 
         Column {

@@ -351,12 +351,13 @@ ApplicationWindow {
         }
     }
 
-    // The place kept under the bar for the outcome line and, beside it, the
-    // notice of a vehicle in doubt: always there and always as high, so an
-    // end or a notice that comes or goes never moves a page, a dialog or a
-    // control under the operator's pointer; the pages start below it and
-    // the dialogs keep below it (within the window, shortened if need be),
-    // so neither covers a control or a title.
+    // The place kept at the window's foot for the outcome line and, beside
+    // it, the notice of a vehicle in doubt: always there and always as high,
+    // so an end or a notice that comes or goes never moves a page, a dialog
+    // or a control under the operator's pointer; the pages end above it and
+    // the dialogs keep above it (within the window, shortened if need be),
+    // so neither covers a control or a title, and the bar's buttons
+    // (Connect among them) stay free.
     readonly property real outcomeGap: StyleGlobalConsts.defaultButtonHeight() * 0.2
     readonly property real noticePlaceHeight: commandOutcomePopup.lineHeight + outcomeGap * 2
     // The line in the middle half of the window, the notice in the quarter
@@ -379,17 +380,17 @@ ApplicationWindow {
         x: Math.round(commandOutcomePopup.x + mainWindowWithStackView.outcomeWidth + mainWindowWithStackView.outcomeGap)
     }
 
-    // The window's top and bottom margins of a dialog: below the place.
-    readonly property real dialogTopMargin: outcomePlace.y + outcomePlace.height
-    readonly property real dialogBottomMargin: 0
-    // The height a dialog has below the place, for one that would be taller.
-    readonly property real dialogRoom: height - dialogTopMargin - outcomeGap
-    // The window's own ground, not the page's, so the page visibly starts
-    // under it.
+    // The window's top and bottom margins of a dialog: above the place.
+    readonly property real dialogTopMargin: 0
+    readonly property real dialogBottomMargin: height - outcomePlace.y
+    // The height a dialog has above the place, for one that would be taller.
+    readonly property real dialogRoom: outcomePlace.y - outcomeGap
+    // The window's own ground, not the page's, so the page visibly ends
+    // above it.
     Rectangle {
         id: outcomePlace
         objectName: "outcomePlace"
-        anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
+        anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         height: mainWindowWithStackView.noticePlaceHeight
@@ -408,10 +409,10 @@ ApplicationWindow {
 
     Rectangle {
         id: stackViewRectangle
-        anchors.top: outcomePlace.bottom
+        anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: outcomePlace.top
         color: StyleGlobalConsts.getTransparentColor()
 
         StackView {

@@ -927,7 +927,7 @@ private slots:
             QVERIFY(more->property("text").toString().startsWith(QString::number(earlier.size())));
             QVERIFY(QMetaObject::invokeMethod(more, "clicked"));
             QTRY_COMPARE_WITH_TIMEOUT(earlierLines(), earlier, kWait);
-            // Opened under the line, which stays as it was.
+            // Opened above the line, which stays as it was.
             QCOMPARE(bannerLines(), lines);
             QVERIFY(QMetaObject::invokeMethod(more, "clicked"));
             QTRY_COMPARE_WITH_TIMEOUT(earlierLines(), QStringList(), kWait);

@@ -4,6 +4,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import CommandSenderLib 1.0
 import UIUpdaterLib 1.0
+import FirmUpHlprLib 1.0
 
 // The outcome line in the real root window over the real back end: with the
 // longest outcome its two rows hold, every page of every group, the fly view
@@ -357,6 +358,10 @@ TestCase {
         var faults = []
         for (var i = 0; i < views.length; ++i) {
             var dialog = openView(views[i])
+            // The upgrade dialog's own words on its list (the server on a
+            // closed port) come first: they are not the outcome line's.
+            if (views[i].dialog === "firmwareUpgradeDialog")
+                tryVerify(function() { return FirmUpHlpr.firmwareListProblem !== "" }, kWait)
             waitForRendering(window.contentItem)
             var places = controlPlaces()
             verify(places.length > 0, views[i].name + " has controls")
