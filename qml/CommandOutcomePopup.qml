@@ -3,19 +3,23 @@ import QtQuick.Controls 2.15
 import StyleGlobalConstsLib 1.0
 
 // The outcome line as the root window shows it: a popup of its own, above
-// every dialog, so a modal dialog neither hides it nor takes its Ok, and at
-// the window's top, where it covers no dialog's buttons (they sit at the
-// dialogs' feet). The root window puts it under its bar, whose buttons
-// (Connect among them) must stay pressable while an end is shown.
+// every dialog, so a modal dialog neither hides it nor takes its Ok. The
+// root window puts it at its foot, in the place it keeps for it, under the
+// pages and the dialogs, which keep above it: the line is as high and as
+// wide whatever it holds, so an end that comes or goes moves neither a page
+// nor the line's own buttons. The older ends open above it, over the page,
+// on the operator's click.
 Popup {
     id: outcomePopup
     objectName: "commandOutcomePopup"
 
-    // The widest the line may grow.
+    // The line's width.
     property real maxWidth: parent ? parent.width * 0.5 : 600
-    // Where the line's top sits in the window.
+    // Where the line's top sits in the window (the older ends open above).
     property real top: StyleGlobalConsts.defaultButtonHeight() * 0.2
     readonly property alias banner: outcomeBanner
+    // The height of the line, which the root window keeps for it.
+    readonly property real lineHeight: outcomeBanner.lineHeight
 
     parent: Overlay.overlay
     z: 1000
@@ -28,7 +32,7 @@ Popup {
     width: outcomeBanner.width
     height: outcomeBanner.height
     x: parent ? Math.round((parent.width - width) / 2) : 0
-    y: top
+    y: top - (outcomeBanner.height - outcomeBanner.lineHeight)
     contentItem: CommandOutcomeBanner {
         id: outcomeBanner
         maxWidth: outcomePopup.maxWidth

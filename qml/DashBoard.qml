@@ -797,6 +797,10 @@ Rectangle {
         id: panel
         property string title: ""
         property bool clickable: false
+        // The height its content takes, and the panel's whole with it: its
+        // row of the page is never lower.
+        property real need: 0
+        readonly property real needed: Math.ceil(panelTitle.anchors.margins * 3 + panelTitle.height + need)
         signal panelClicked()
         default property alias content: body.data
         radius: StyleGlobalConsts.defaultButtonRadius() * 2
@@ -855,7 +859,12 @@ Rectangle {
 
     readonly property real gap: StyleGlobalConsts.defaultButtonRadius() * 3
     readonly property real cellW: Math.floor((width - gap * 4) / 3)
-    readonly property real cellH: (height - pageTitle.height - gap * 5) / 3
+    // A row shares the page's height with the others, but never holds less
+    // than its panels' contents: on a low window the page scrolls to them.
+    readonly property real cellFill: (panelsView.height - gap * 2) / 3
+    readonly property real row1H: Math.max(cellFill, airframePanel.needed, powerPanel.needed, sensorsPanel.needed)
+    readonly property real row2H: Math.max(cellFill, externalPanel.needed, protectPanel.needed, gpsPanel.needed)
+    readonly property real row3H: Math.max(cellFill, statusPanel.needed, rcPanel.needed)
 
     GenericRPAHeader {
         id: pageTitle
@@ -866,324 +875,366 @@ Rectangle {
         text: dashboard.text("dashboard")
     }
 
-    // Three panels a row; the radio panel takes two places of the last.
-    Flow {
+    // Three panels a row; the radio panel takes two places of the last. The
+    // scroll bar runs in the right margin.
+    Flickable {
+        id: panelsView
+        objectName: "dashboardPanels"
         anchors.top: pageTitle.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: dashboard.gap
-        spacing: dashboard.gap
-
-        Panel {
-            objectName: "airframePanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("airframe")
-            clickable: true
-            onPanelClicked: dashboard.openPanel("airframe")
-            Column {
-                spacing: dashboard.gap * 0.5
-                Text {
-                    objectName: "firmwareText"
-                    text: dashboard.text("firmVersion") + dashboard.firmwareVersion
-                    textFormat: Text.PlainText
-                    color: StyleGlobalConsts.getTextSecondaryColor()
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                }
-                ValueLine { label: dashboard.text("airframeclass"); value: dashboard.frameClassText; valueObjectName: "frameClassText" }
-                ValueLine { label: dashboard.text("airframetype"); value: dashboard.frameTypeText; valueObjectName: "frameTypeText" }
-            }
+        anchors.topMargin: dashboard.gap
+        anchors.leftMargin: dashboard.gap
+        anchors.bottomMargin: dashboard.gap
+        contentWidth: width
+        contentHeight: panelFlow.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: panelsView.contentHeight > panelsView.height + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
 
-        Panel {
-            objectName: "powerPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("pwr")
-            Column {
-                spacing: dashboard.gap * 0.5
-                ValueLine { label: dashboard.text("batRemaining"); value: dashboard.batteryRemainingText(); valueObjectName: "batteryRemainingText" }
-                ValueLine { label: dashboard.text("currAmp"); value: dashboard.batteryCurrentText(); valueObjectName: "batteryCurrentText" }
-                ValueLine { label: dashboard.text("batVoltage"); value: dashboard.batteryVoltageText(); valueObjectName: "batteryVoltageText" }
-            }
-        }
+        Flow {
+            id: panelFlow
+            width: panelsView.width - dashboard.gap
+            spacing: dashboard.gap
 
-        Panel {
-            objectName: "sensorsPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("sensor") + " - " + dashboard.text("intersensor")
-            clickable: true
-            onPanelClicked: dashboard.openPanel("sensors")
-            Column {
-                width: parent.width
-                spacing: dashboard.gap * 0.4
-                Rectangle {
-                    objectName: "accelBox"
-                    property bool calibrated: dashboard.accelCalibrated
-                    property bool available: dashboard.accelAvailable
-                    width: parent.width
-                    height: StyleGlobalConsts.defaultButtonHeight() * 0.8
-                    radius: StyleGlobalConsts.defaultButtonRadius()
-                    color: !available ? StyleGlobalConsts.getBackgroundSecondaryColor()
-                                      : calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
-                                                   : StyleGlobalConsts.getsensorRectNotCalibrateColor()
-                    border.color: !available ? StyleGlobalConsts.getGenericBorderColor()
-                                             : calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                                          : StyleGlobalConsts.sensorNotCalibratedColor()
+            Panel {
+                id: airframePanel
+                objectName: "airframePanel"
+                width: dashboard.cellW
+                height: dashboard.row1H
+                title: dashboard.text("airframe")
+                clickable: true
+                onPanelClicked: dashboard.openPanel("airframe")
+                need: airframeColumn.implicitHeight
+                Column {
+                    id: airframeColumn
+                    spacing: dashboard.gap * 0.5
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        anchors.left: parent.left
-                        anchors.leftMargin: dashboard.gap * 0.5
-                        text: dashboard.text("accelerometer")
+                        objectName: "firmwareText"
+                        text: dashboard.text("firmVersion") + dashboard.firmwareVersion
                         textFormat: Text.PlainText
-                        color: parent.available ? StyleGlobalConsts.sensorRowTextColor()
-                                                : StyleGlobalConsts.getTextPrimaryColor()
+                        color: StyleGlobalConsts.getTextSecondaryColor()
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     }
-                    Text {
-                        objectName: "accelStatus"
-                        anchors.verticalCenter: parent.verticalCenter
-                        anchors.right: parent.right
-                        anchors.rightMargin: dashboard.gap * 0.5
-                        text: dashboard.accelStatusText
-                        textFormat: Text.PlainText
-                        // On the state's row (a tint of green or red, the
-                        // state said by the row and its border) the text of
-                        // the compass rows: the state's own bright green or
-                        // red is unreadable on it.
-                        color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
-                                                         : StyleGlobalConsts.sensorRowTextColor()
-                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
-                    }
+                    ValueLine { label: dashboard.text("airframeclass"); value: dashboard.frameClassText; valueObjectName: "frameClassText" }
+                    ValueLine { label: dashboard.text("airframetype"); value: dashboard.frameTypeText; valueObjectName: "frameTypeText" }
                 }
-                Repeater {
-                    id: compassRows
-                    objectName: "compassRows"
-                    model: compassWindowModel
-                    delegate: Rectangle {
-                        objectName: "compassRow_" + index
-                        property string rowName: CompassName
-                        property string rowBus: bus
-                        property string rowPlace: compPrimary
-                        // A compass the vehicle does not use (or has no slot
-                        // for) is not judged: neither alarm nor "calibrated".
-                        property string rowStatus: !judged ? dashboard.text("compassNotInUse")
-                                                   : Status ? ValueMeanings.calibratedText()
-                                                   : ValueMeanings.calibrationRequiredText()
+            }
+
+            Panel {
+                id: powerPanel
+                objectName: "powerPanel"
+                width: dashboard.cellW
+                height: dashboard.row1H
+                title: dashboard.text("pwr")
+                need: powerColumn.implicitHeight
+                Column {
+                    id: powerColumn
+                    spacing: dashboard.gap * 0.5
+                    ValueLine { label: dashboard.text("batRemaining"); value: dashboard.batteryRemainingText(); valueObjectName: "batteryRemainingText" }
+                    ValueLine { label: dashboard.text("currAmp"); value: dashboard.batteryCurrentText(); valueObjectName: "batteryCurrentText" }
+                    ValueLine { label: dashboard.text("batVoltage"); value: dashboard.batteryVoltageText(); valueObjectName: "batteryVoltageText" }
+                }
+            }
+
+            Panel {
+                id: sensorsPanel
+                objectName: "sensorsPanel"
+                width: dashboard.cellW
+                height: dashboard.row1H
+                title: dashboard.text("sensor") + " - " + dashboard.text("intersensor")
+                clickable: true
+                onPanelClicked: dashboard.openPanel("sensors")
+                need: sensorsColumn.implicitHeight
+                Column {
+                    id: sensorsColumn
+                    width: parent.width
+                    spacing: dashboard.gap * 0.4
+                    Rectangle {
+                        objectName: "accelBox"
+                        property bool calibrated: dashboard.accelCalibrated
+                        property bool available: dashboard.accelAvailable
                         width: parent.width
-                        height: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                        height: StyleGlobalConsts.defaultButtonHeight() * 0.8
                         radius: StyleGlobalConsts.defaultButtonRadius()
-                        color: !judged ? StyleGlobalConsts.getBackgroundSecondaryColor()
-                               : Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
-                                        : StyleGlobalConsts.getsensorRectNotCalibrateColor()
-                        border.color: !judged ? StyleGlobalConsts.getGenericBorderColor()
-                                      : Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
-                                               : StyleGlobalConsts.sensorNotCalibratedColor()
+                        color: !available ? StyleGlobalConsts.getBackgroundSecondaryColor()
+                                          : calibrated ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                                       : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                        border.color: !available ? StyleGlobalConsts.getGenericBorderColor()
+                                                 : calibrated ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                                              : StyleGlobalConsts.sensorNotCalibratedColor()
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.left: parent.left
                             anchors.leftMargin: dashboard.gap * 0.5
-                            text: CompassName + " " + compPrimary + "  " + bus
+                            text: dashboard.text("accelerometer")
                             textFormat: Text.PlainText
-                            color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
-                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                            color: parent.available ? StyleGlobalConsts.sensorRowTextColor()
+                                                    : StyleGlobalConsts.getTextPrimaryColor()
+                            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                         }
                         Text {
+                            objectName: "accelStatus"
                             anchors.verticalCenter: parent.verticalCenter
                             anchors.right: parent.right
                             anchors.rightMargin: dashboard.gap * 0.5
-                            text: parent.rowStatus
+                            text: dashboard.accelStatusText
                             textFormat: Text.PlainText
-                            color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
+                            // On the state's row (a tint of green or red, the
+                            // state said by the row and its border) the text of
+                            // the compass rows: the state's own bright green or
+                            // red is unreadable on it.
+                            color: !dashboard.accelAvailable ? StyleGlobalConsts.getTextSecondaryColor()
+                                                             : StyleGlobalConsts.sensorRowTextColor()
+                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                        }
+                    }
+                    Repeater {
+                        id: compassRows
+                        objectName: "compassRows"
+                        model: compassWindowModel
+                        delegate: Rectangle {
+                            objectName: "compassRow_" + index
+                            property string rowName: CompassName
+                            property string rowBus: bus
+                            property string rowPlace: compPrimary
+                            // A compass the vehicle does not use (or has no slot
+                            // for) is not judged: neither alarm nor "calibrated".
+                            property string rowStatus: !judged ? dashboard.text("compassNotInUse")
+                                                       : Status ? ValueMeanings.calibratedText()
+                                                       : ValueMeanings.calibrationRequiredText()
+                            width: parent.width
+                            height: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                            radius: StyleGlobalConsts.defaultButtonRadius()
+                            color: !judged ? StyleGlobalConsts.getBackgroundSecondaryColor()
+                                   : Status ? StyleGlobalConsts.getsensorRectCalibrateColor()
+                                            : StyleGlobalConsts.getsensorRectNotCalibrateColor()
+                            border.color: !judged ? StyleGlobalConsts.getGenericBorderColor()
+                                          : Status ? StyleGlobalConsts.getsensorCalibrateBorderColor()
+                                                   : StyleGlobalConsts.sensorNotCalibratedColor()
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.left: parent.left
+                                anchors.leftMargin: dashboard.gap * 0.5
+                                text: CompassName + " " + compPrimary + "  " + bus
+                                textFormat: Text.PlainText
+                                color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
+                                font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.right: parent.right
+                                anchors.rightMargin: dashboard.gap * 0.5
+                                text: parent.rowStatus
+                                textFormat: Text.PlainText
+                                color: judged ? StyleGlobalConsts.sensorRowTextColor() : StyleGlobalConsts.getTextSecondaryColor()
+                                font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                            }
+                        }
+                    }
+                    Row {
+                        spacing: dashboard.gap
+                        Text {
+                            text: "\u25A0 " + ValueMeanings.calibrationRequiredText()
+                            textFormat: Text.PlainText
+                            color: StyleGlobalConsts.sensorNotCalibratedColor()
+                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
+                        }
+                        Text {
+                            text: "\u25A0 " + ValueMeanings.calibratedText()
+                            textFormat: Text.PlainText
+                            color: StyleGlobalConsts.getsensorCalibrateBorderColor()
+                            font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
+                        }
+                    }
+                }
+            }
+
+            Panel {
+                id: externalPanel
+                objectName: "externalPanel"
+                width: dashboard.cellW
+                height: dashboard.row2H
+                title: dashboard.text("externalSensorsAvailable")
+                clickable: true
+                onPanelClicked: dashboard.openPanel("external")
+                need: sensorGrid.contentHeight
+                GridView {
+                    id: sensorGrid
+                    objectName: "sensorGrid"
+                    anchors.fill: parent
+                    interactive: false
+                    model: AllSensorListModel.ModelDataList
+                    cellWidth: width / 2
+                    cellHeight: StyleGlobalConsts.defaultButtonHeight() * 0.7
+                    delegate: Text {
+                        text: dashboard.linkUp ? dashboard.sensorName(modelData) : ""
+                        textFormat: Text.PlainText
+                        color: StyleGlobalConsts.getTextPrimaryColor()
+                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                    }
+                }
+            }
+
+            Panel {
+                id: protectPanel
+                objectName: "protectPanel"
+                width: dashboard.cellW
+                height: dashboard.row2H
+                title: dashboard.text("protect") + " (Failsafe)"
+                clickable: true
+                onPanelClicked: dashboard.openPanel("protect")
+                need: protectGrid.implicitHeight
+                Grid {
+                    id: protectGrid
+                    columns: 3
+                    spacing: dashboard.gap * 0.4
+                    readonly property real cell: (parent.width - spacing * 2) / 3
+                    GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.figure(dashboard.lowVtgThreshold) }
+                    GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.figure(dashboard.criticalVtgThreshold) }
+                    GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: dashboard.linkUp ? ValueMeanings.returnAltitudeText(dashboard.returnSpecificAltitudeVal, dashboard.figure) : "" }
+                    GenericProtectComp { objectName: "protectLowAction"; width: parent.cell; lbl: dashboard.text("lowActi"); lblVal: dashboard.lowActionText }
+                    GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.figure(dashboard.landSpeed) }
+                    GenericProtectComp { objectName: "protectCriticalAction"; width: parent.cell; lbl: dashboard.text("criticalActi"); lblVal: dashboard.criticalActionText }
+                }
+            }
+
+            Panel {
+                id: gpsPanel
+                objectName: "gpsPanel"
+                width: dashboard.cellW
+                height: dashboard.row2H
+                title: dashboard.text("gps")
+                need: gpsColumn.implicitHeight
+                Column {
+                    id: gpsColumn
+                    GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.gpsHeard ? dashboard.currentLatitude : ""; gpsValue2: dashboard.gpsHeard ? dashboard.currentLongitude : "" }
+                    GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.gpsHeard ? dashboard.gpsSatelites : "" }
+                    GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.gpsHeard ? dashboard.gpsHDOP : "" }
+                }
+            }
+
+            Panel {
+                id: statusPanel
+                objectName: "statusPanel"
+                width: dashboard.cellW
+                height: dashboard.row3H
+                title: dashboard.text("droninfo")
+                // The arming and mode words and a few warnings; more scroll in
+                // their list.
+                need: statusRow.height * 4 + dashboard.gap * 0.4
+                Column {
+                    anchors.fill: parent
+                    spacing: dashboard.gap * 0.4
+                    Row {
+                        id: statusRow
+                        // The card's own colour chooses the shade: the arming and
+                        // mode words must stay readable (a 4.5 contrast) on the
+                        // light and the dark card alike.
+                        property color card: StyleGlobalConsts.dialogBackgroundColor()
+                        readonly property bool darkCard: card.hslLightness < 0.5
+                        spacing: dashboard.gap
+                        Text {
+                            objectName: "armingText"
+                            text: dashboard.linkUp ? dashboard.currentMode : ""
+                            textFormat: Text.PlainText
+                            color: parent.darkCard ? "#FF6B6B" : "#C40000"
+                            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                            font.bold: true
+                        }
+                        Text {
+                            objectName: "flightModeText"
+                            text: dashboard.linkUp ? dashboard.flightmode : ""
+                            textFormat: Text.PlainText
+                            color: parent.darkCard ? StyleGlobalConsts.blueColor() : "#1F63B5"
+                            font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
+                            font.bold: true
+                        }
+                    }
+                    ListView {
+                        id: warningList
+                        objectName: "warningList"
+                        width: parent.width
+                        height: parent.height - y
+                        clip: true
+                        // A copy of the page that is not on view (the root window's
+                        // hidden one, or one under another page) has no size to
+                        // lay its rows out in, and would build them all.
+                        model: dashboard.visible ? dashboard.errorMessages : null
+                        delegate: Text {
+                            objectName: "warningRow_" + index
+                            width: warningList.width
+                            // Vehicle texts: never markup.
+                            text: dashboard.linkUp ? dashboard.warningRow(model.warning) : " "
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: StyleGlobalConsts.getTextSecondaryColor()
                             font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
                         }
                     }
                 }
-                Row {
-                    spacing: dashboard.gap
+            }
+
+            Panel {
+                id: rcPanel
+                objectName: "rcPanel"
+                width: dashboard.cellW * 2 + dashboard.gap
+                height: dashboard.row3H
+                title: dashboard.text("rc")
+                clickable: true
+                onPanelClicked: dashboard.openPanel("rc")
+                need: rcColumn.implicitHeight
+                Column {
+                    id: rcColumn
+                    anchors.fill: parent
+                    spacing: dashboard.gap * 0.4
                     Text {
-                        text: "\u25A0 " + ValueMeanings.calibrationRequiredText()
+                        objectName: "rcStatusText"
+                        text: dashboard.rcStatusText
                         textFormat: Text.PlainText
-                        color: StyleGlobalConsts.sensorNotCalibratedColor()
-                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
-                    }
-                    Text {
-                        text: "\u25A0 " + ValueMeanings.calibratedText()
-                        textFormat: Text.PlainText
-                        color: StyleGlobalConsts.getsensorCalibrateBorderColor()
-                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 1
-                    }
-                }
-            }
-        }
-
-        Panel {
-            objectName: "externalPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("externalSensorsAvailable")
-            clickable: true
-            onPanelClicked: dashboard.openPanel("external")
-            GridView {
-                id: sensorGrid
-                objectName: "sensorGrid"
-                anchors.fill: parent
-                interactive: false
-                model: AllSensorListModel.ModelDataList
-                cellWidth: width / 2
-                cellHeight: StyleGlobalConsts.defaultButtonHeight() * 0.7
-                delegate: Text {
-                    text: dashboard.linkUp ? dashboard.sensorName(modelData) : ""
-                    textFormat: Text.PlainText
-                    color: StyleGlobalConsts.getTextPrimaryColor()
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                }
-            }
-        }
-
-        Panel {
-            objectName: "protectPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("protect") + " (Failsafe)"
-            clickable: true
-            onPanelClicked: dashboard.openPanel("protect")
-            Grid {
-                columns: 3
-                spacing: dashboard.gap * 0.4
-                readonly property real cell: (parent.width - spacing * 2) / 3
-                GenericProtectComp { objectName: "protectLowV"; width: parent.cell; lbl: dashboard.text("lowV"); lblVal: dashboard.figure(dashboard.lowVtgThreshold) }
-                GenericProtectComp { objectName: "protectCriticalV"; width: parent.cell; lbl: dashboard.text("criticalV"); lblVal: dashboard.figure(dashboard.criticalVtgThreshold) }
-                GenericProtectComp { objectName: "protectReturnAlt"; width: parent.cell; lbl: dashboard.text("returnAlt"); lblVal: dashboard.linkUp ? ValueMeanings.returnAltitudeText(dashboard.returnSpecificAltitudeVal, dashboard.figure) : "" }
-                GenericProtectComp { objectName: "protectLowAction"; width: parent.cell; lbl: dashboard.text("lowActi"); lblVal: dashboard.lowActionText }
-                GenericProtectComp { objectName: "protectLandSpeed"; width: parent.cell; lbl: dashboard.text("landSpeed"); lblVal: dashboard.figure(dashboard.landSpeed) }
-                GenericProtectComp { objectName: "protectCriticalAction"; width: parent.cell; lbl: dashboard.text("criticalActi"); lblVal: dashboard.criticalActionText }
-            }
-        }
-
-        Panel {
-            objectName: "gpsPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("gps")
-            Column {
-                GenericGPSComp { objectName: "gpsLocation"; lblName: dashboard.text("location"); gpsValue: dashboard.gpsHeard ? dashboard.currentLatitude : ""; gpsValue2: dashboard.gpsHeard ? dashboard.currentLongitude : "" }
-                GenericGPSComp { objectName: "gpsSatellites"; lblName: dashboard.text("satCount"); gpsValue: dashboard.gpsHeard ? dashboard.gpsSatelites : "" }
-                GenericGPSComp { objectName: "gpsHdop"; lblName: dashboard.text("hDop"); gpsValue: dashboard.gpsHeard ? dashboard.gpsHDOP : "" }
-            }
-        }
-
-        Panel {
-            objectName: "statusPanel"
-            width: dashboard.cellW
-            height: dashboard.cellH
-            title: dashboard.text("droninfo")
-            Column {
-                anchors.fill: parent
-                spacing: dashboard.gap * 0.4
-                Row {
-                    // The card's own colour chooses the shade: the arming and
-                    // mode words must stay readable (a 4.5 contrast) on the
-                    // light and the dark card alike.
-                    property color card: StyleGlobalConsts.dialogBackgroundColor()
-                    readonly property bool darkCard: card.hslLightness < 0.5
-                    spacing: dashboard.gap
-                    Text {
-                        objectName: "armingText"
-                        text: dashboard.linkUp ? dashboard.currentMode : ""
-                        textFormat: Text.PlainText
-                        color: parent.darkCard ? "#FF6B6B" : "#C40000"
+                        color: dashboard.rcStatusColor
                         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                        font.bold: true
                     }
-                    Text {
-                        objectName: "flightModeText"
-                        text: dashboard.linkUp ? dashboard.flightmode : ""
-                        textFormat: Text.PlainText
-                        color: parent.darkCard ? StyleGlobalConsts.blueColor() : "#1F63B5"
-                        font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                        font.bold: true
+                    Row {
+                        spacing: dashboard.gap
+                        GenericRCComp { objectName: "rcRoll"; rcChannelLbl: dashboard.text("roll"); rcchannelValue: dashboard.rollPwm >= 0 ? dashboard.rollPwm : "" }
+                        GenericRCComp { objectName: "rcPitch"; rcChannelLbl: dashboard.text("pitch"); rcchannelValue: dashboard.pitchPwm >= 0 ? dashboard.pitchPwm : "" }
+                        GenericRCComp { objectName: "rcYaw"; rcChannelLbl: dashboard.text("yaw"); rcchannelValue: dashboard.yawPwm >= 0 ? dashboard.yawPwm : "" }
+                        GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm >= 0 ? dashboard.throttlePwm : "" }
                     }
-                }
-                ListView {
-                    id: warningList
-                    objectName: "warningList"
-                    width: parent.width
-                    height: parent.height - y
-                    clip: true
-                    // A copy of the page that is not on view (the root window's
-                    // hidden one, or one under another page) has no size to
-                    // lay its rows out in, and would build them all.
-                    model: dashboard.visible ? dashboard.errorMessages : null
-                    delegate: Text {
-                        objectName: "warningRow_" + index
-                        width: warningList.width
-                        // Vehicle texts: never markup.
-                        text: dashboard.linkUp ? dashboard.warningRow(model.warning) : " "
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: StyleGlobalConsts.getTextSecondaryColor()
-                        font.pixelSize: StyleGlobalConsts.getTinyLabelPixelSize() + 2
+                    Grid {
+                        id: channelGrid
+                        objectName: "channelGrid"
+                        width: parent.width
+                        // As many columns as the widest channel's words allow,
+                        // up to five, so each function shows whole ("CH11:
+                        // Motor Emergency Stop"); words too long for the whole
+                        // panel are cut, whole in their tip.
+                        readonly property real widest: Math.max(rcCh1.implicitWidth, rcCh2.implicitWidth, rcCh3.implicitWidth,
+                                                                rcCh4.implicitWidth, rcCh5.implicitWidth, rcCh6.implicitWidth,
+                                                                rcCh7.implicitWidth, rcCh8.implicitWidth, rcCh9.implicitWidth,
+                                                                rcCh10.implicitWidth, rcCh11.implicitWidth)
+                        columns: Math.max(1, Math.min(5, Math.floor((width + columnSpacing) / (widest + columnSpacing))))
+                        function cell(wanted) {
+                            return Math.min(wanted, width)
+                        }
+                        columnSpacing: dashboard.gap
+                        rowSpacing: dashboard.gap * 0.3
+                        GenericRCLabel { id: rcCh1; objectName: "rcCh1"; width: channelGrid.cell(implicitWidth); channelLabel: "CH1: " + dashboard.rcRoleNames[0] }
+                        GenericRCLabel { id: rcCh2; objectName: "rcCh2"; width: channelGrid.cell(implicitWidth); channelLabel: "CH2: " + dashboard.rcRoleNames[1] }
+                        GenericRCLabel { id: rcCh3; objectName: "rcCh3"; width: channelGrid.cell(implicitWidth); channelLabel: "CH3: " + dashboard.rcRoleNames[2] }
+                        GenericRCLabel { id: rcCh4; objectName: "rcCh4"; width: channelGrid.cell(implicitWidth); channelLabel: "CH4: " + dashboard.rcRoleNames[3] }
+                        GenericRCLabel { id: rcCh5; objectName: "rcCh5"; width: channelGrid.cell(implicitWidth); channelLabel: "CH5: " + dashboard.rcRoleNames[4] }
+                        GenericRCLabel { id: rcCh6; objectName: "rcCh6"; width: channelGrid.cell(implicitWidth); channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
+                        GenericRCLabel { id: rcCh7; objectName: "rcCh7"; width: channelGrid.cell(implicitWidth); channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
+                        GenericRCLabel { id: rcCh8; objectName: "rcCh8"; width: channelGrid.cell(implicitWidth); channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }
+                        GenericRCLabel { id: rcCh9; objectName: "rcCh9"; width: channelGrid.cell(implicitWidth); channelLabel: "CH9: " + dashboard.rcFunctionNames[3] }
+                        GenericRCLabel { id: rcCh10; objectName: "rcCh10"; width: channelGrid.cell(implicitWidth); channelLabel: "CH10: " + dashboard.rcFunctionNames[4] }
+                        GenericRCLabel { id: rcCh11; objectName: "rcCh11"; width: channelGrid.cell(implicitWidth); channelLabel: "CH11: " + dashboard.rcFunctionNames[5] }
                     }
-                }
-            }
-        }
-
-        Panel {
-            objectName: "rcPanel"
-            width: dashboard.cellW * 2 + dashboard.gap
-            height: dashboard.cellH
-            title: dashboard.text("rc")
-            clickable: true
-            onPanelClicked: dashboard.openPanel("rc")
-            Column {
-                anchors.fill: parent
-                spacing: dashboard.gap * 0.4
-                Text {
-                    objectName: "rcStatusText"
-                    text: dashboard.rcStatusText
-                    textFormat: Text.PlainText
-                    color: dashboard.rcStatusColor
-                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
-                }
-                Row {
-                    spacing: dashboard.gap
-                    GenericRCComp { objectName: "rcRoll"; rcChannelLbl: dashboard.text("roll"); rcchannelValue: dashboard.rollPwm >= 0 ? dashboard.rollPwm : "" }
-                    GenericRCComp { objectName: "rcPitch"; rcChannelLbl: dashboard.text("pitch"); rcchannelValue: dashboard.pitchPwm >= 0 ? dashboard.pitchPwm : "" }
-                    GenericRCComp { objectName: "rcYaw"; rcChannelLbl: dashboard.text("yaw"); rcchannelValue: dashboard.yawPwm >= 0 ? dashboard.yawPwm : "" }
-                    GenericRCComp { objectName: "rcThrottle"; rcChannelLbl: "Throttle"; rcchannelValue: dashboard.throttlePwm >= 0 ? dashboard.throttlePwm : "" }
-                }
-                Grid {
-                    id: channelGrid
-                    objectName: "channelGrid"
-                    width: parent.width
-                    // As many columns as the widest channel's words allow,
-                    // up to five, so each function shows whole ("CH11:
-                    // Motor Emergency Stop"); words too long for the whole
-                    // panel are cut, whole in their tip.
-                    readonly property real widest: Math.max(rcCh1.implicitWidth, rcCh2.implicitWidth, rcCh3.implicitWidth,
-                                                            rcCh4.implicitWidth, rcCh5.implicitWidth, rcCh6.implicitWidth,
-                                                            rcCh7.implicitWidth, rcCh8.implicitWidth, rcCh9.implicitWidth,
-                                                            rcCh10.implicitWidth, rcCh11.implicitWidth)
-                    columns: Math.max(1, Math.min(5, Math.floor((width + columnSpacing) / (widest + columnSpacing))))
-                    function cell(wanted) {
-                        return Math.min(wanted, width)
-                    }
-                    columnSpacing: dashboard.gap
-                    rowSpacing: dashboard.gap * 0.3
-                    GenericRCLabel { id: rcCh1; objectName: "rcCh1"; width: channelGrid.cell(implicitWidth); channelLabel: "CH1: " + dashboard.rcRoleNames[0] }
-                    GenericRCLabel { id: rcCh2; objectName: "rcCh2"; width: channelGrid.cell(implicitWidth); channelLabel: "CH2: " + dashboard.rcRoleNames[1] }
-                    GenericRCLabel { id: rcCh3; objectName: "rcCh3"; width: channelGrid.cell(implicitWidth); channelLabel: "CH3: " + dashboard.rcRoleNames[2] }
-                    GenericRCLabel { id: rcCh4; objectName: "rcCh4"; width: channelGrid.cell(implicitWidth); channelLabel: "CH4: " + dashboard.rcRoleNames[3] }
-                    GenericRCLabel { id: rcCh5; objectName: "rcCh5"; width: channelGrid.cell(implicitWidth); channelLabel: "CH5: " + dashboard.rcRoleNames[4] }
-                    GenericRCLabel { id: rcCh6; objectName: "rcCh6"; width: channelGrid.cell(implicitWidth); channelLabel: "CH6: " + dashboard.rcFunctionNames[0] }
-                    GenericRCLabel { id: rcCh7; objectName: "rcCh7"; width: channelGrid.cell(implicitWidth); channelLabel: "CH7: " + dashboard.rcFunctionNames[1] }
-                    GenericRCLabel { id: rcCh8; objectName: "rcCh8"; width: channelGrid.cell(implicitWidth); channelLabel: "CH8: " + dashboard.rcFunctionNames[2] }
-                    GenericRCLabel { id: rcCh9; objectName: "rcCh9"; width: channelGrid.cell(implicitWidth); channelLabel: "CH9: " + dashboard.rcFunctionNames[3] }
-                    GenericRCLabel { id: rcCh10; objectName: "rcCh10"; width: channelGrid.cell(implicitWidth); channelLabel: "CH10: " + dashboard.rcFunctionNames[4] }
-                    GenericRCLabel { id: rcCh11; objectName: "rcCh11"; width: channelGrid.cell(implicitWidth); channelLabel: "CH11: " + dashboard.rcFunctionNames[5] }
                 }
             }
         }

@@ -351,48 +351,49 @@ ApplicationWindow {
         }
     }
 
-    // A vehicle in doubt, said over every page while it is asked who it is,
-    // under the outcome line and in the same reserved place.
-    VehicleIdentifyingBanner {
-        id: vehicleIdentifyingBanner
-        maxWidth: mainWindowWithStackView.width * 0.5
-        top: commandOutcomePopup.visible
-             ? commandOutcomePopup.top + commandOutcomePopup.height + mainWindowWithStackView.outcomeGap
-             : commandOutcomePopup.top
-    }
+    // The place kept at the window's foot for the outcome line and, beside
+    // it, the notice of a vehicle in doubt: always there and always as high,
+    // so an end or a notice that comes or goes never moves a page, a dialog
+    // or a control under the operator's pointer; the pages end above it and
+    // the dialogs keep above it (within the window, shortened if need be),
+    // so neither covers a control or a title, and the bar's buttons
+    // (Connect among them) stay free.
+    readonly property real outcomeGap: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    readonly property real noticePlaceHeight: commandOutcomePopup.lineHeight + outcomeGap * 2
+    // The line in the middle half of the window, the notice in the quarter
+    // to its right: neither moves when the other comes.
+    readonly property real outcomeWidth: width * 0.5
 
-    // Every command's end, over every page and box, in a place of its own
-    // under the bar: while it shows, the pages start below it and the
-    // dialogs keep below it (within the window, shortened if need be), so
-    // it covers no control and no title.
     CommandOutcomePopup {
         id: commandOutcomePopup
-        maxWidth: mainWindowWithStackView.width * 0.5
-        top: (navBarObj.visible ? navBarObj.y + navBarObj.height : 0) + mainWindowWithStackView.outcomeGap
+        maxWidth: mainWindowWithStackView.outcomeWidth
+        top: outcomePlace.y + mainWindowWithStackView.outcomeGap
+        x: Math.round((mainWindowWithStackView.width - width) / 2)
     }
-    readonly property real outcomeGap: StyleGlobalConsts.defaultButtonHeight() * 0.2
-    // The line, and the identifying notice under it, take their place.
-    readonly property bool outcomeShown: commandOutcomePopup.visible || vehicleIdentifyingBanner.visible
-    readonly property real noticesHeight: vehicleIdentifyingBanner.visible
-                                          ? vehicleIdentifyingBanner.top + vehicleIdentifyingBanner.height
-                                            - commandOutcomePopup.top
-                                          : commandOutcomePopup.height
-    // The window's top and bottom margins of a dialog: none without the line.
-    readonly property real dialogTopMargin: outcomeShown
-                                            ? commandOutcomePopup.top + noticesHeight + outcomeGap : -1
-    readonly property real dialogBottomMargin: outcomeShown ? 0 : -1
-    // The height a dialog has below the line, for one that would be taller.
-    readonly property real dialogRoom: outcomeShown ? height - dialogTopMargin - outcomeGap : height
-    // The line's place: the window's own ground, not the page's, so the
-    // page visibly starts under it.
+
+    VehicleIdentifyingBanner {
+        id: vehicleIdentifyingBanner
+        maxWidth: (mainWindowWithStackView.width - mainWindowWithStackView.outcomeWidth) / 2
+                  - mainWindowWithStackView.outcomeGap * 2
+        placeHeight: commandOutcomePopup.lineHeight
+        top: commandOutcomePopup.top
+        x: Math.round(commandOutcomePopup.x + mainWindowWithStackView.outcomeWidth + mainWindowWithStackView.outcomeGap)
+    }
+
+    // The window's top and bottom margins of a dialog: above the place.
+    readonly property real dialogTopMargin: 0
+    readonly property real dialogBottomMargin: height - outcomePlace.y
+    // The height a dialog has above the place, for one that would be taller.
+    readonly property real dialogRoom: outcomePlace.y - outcomeGap
+    // The window's own ground, not the page's, so the page visibly ends
+    // above it.
     Rectangle {
         id: outcomePlace
         objectName: "outcomePlace"
-        visible: mainWindowWithStackView.outcomeShown
-        anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
+        anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        height: stackViewRectangle.anchors.topMargin
+        height: mainWindowWithStackView.noticePlaceHeight
         color: StyleGlobalConsts.getBackgroundPrimaryColor()
     }
 
@@ -409,11 +410,9 @@ ApplicationWindow {
     Rectangle {
         id: stackViewRectangle
         anchors.top: navBarObj.visible ? navBarObj.bottom : parent.top
-        anchors.topMargin: mainWindowWithStackView.outcomeShown
-                           ? mainWindowWithStackView.noticesHeight + mainWindowWithStackView.outcomeGap * 2 : 0
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        anchors.bottom: outcomePlace.top
         color: StyleGlobalConsts.getTransparentColor()
 
         StackView {

@@ -398,7 +398,7 @@ Popup {
     }
 
     parent: Overlay.overlay
-    // Below the root window's outcome line while it shows.
+    // Above the place the root window keeps for its outcome line.
     topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
@@ -918,7 +918,7 @@ Popup {
         id: framDialog
         objectName: "framDialog"
         parent: Overlay.overlay
-        // Below the root window's outcome line while it shows.
+        // Above the place the root window keeps for its outcome line.
         topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
         bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
         anchors.centerIn: parent

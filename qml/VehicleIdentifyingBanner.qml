@@ -11,8 +11,10 @@ import SerialPortLib 1.0
 // says when an action waits longer than a moment for the vehicle's proof of
 // who it is, naming the action, until it is sent or ends. A popup
 // of its own, as the outcome line, so that an open question does not hide
-// it; the root window puts it under that line. Words from LocalStrings,
-// sizes and colours from the theme.
+// it; the root window puts it beside that line, in the place it keeps for
+// both: as wide and as high whatever it says, so it moves nothing when it
+// comes, goes or changes its words. Words from LocalStrings, sizes and
+// colours from the theme.
 Popup {
     id: popup
     objectName: "vehicleIdentifyingBanner"
@@ -21,8 +23,10 @@ Popup {
                                   && (MySerialPort.vehicleIdentifying || MySerialPort.proofWaitWords !== "")
     readonly property string text: words.text
     property real maxWidth: parent ? parent.width * 0.5 : 600
-    // Where its top sits in the window.
+    // Where its top sits in the window, and its height: the root window's
+    // place for it.
     property real top: StyleGlobalConsts.defaultButtonHeight() * 0.2
+    property real placeHeight: words.implicitHeight + pad
     readonly property real pad: StyleGlobalConsts.defaultButtonHeight() * 0.4
 
     parent: Overlay.overlay
@@ -32,8 +36,8 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 0
     visible: shown
-    width: Math.min(maxWidth, words.implicitWidth + pad * 2)
-    height: words.implicitHeight + pad
+    width: maxWidth
+    height: placeHeight
     x: parent ? Math.round((parent.width - width) / 2) : 0
     y: top
     background: Rectangle {
@@ -48,6 +52,9 @@ Popup {
             objectName: "vehicleIdentifyingText"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, popup.maxWidth - popup.pad * 2)
+            // Two rows, the outcome line's: all the place holds.
+            maximumLineCount: 2
+            elide: Text.ElideRight
             text: MySerialPort.vehicleIdentifying || MySerialPort.proofWaitWords === ""
                   ? LocalStrings.getLocalTextValue("vehicleIdentifying")
                   : MySerialPort.proofWaitWords

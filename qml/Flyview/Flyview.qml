@@ -14,7 +14,7 @@ import ".."
 // The fly view's vehicle commands: Arm and Disarm after a yes/no question,
 // and the flight-mode selector that shows the mode the vehicle's heartbeat
 // reports and commands the one the operator picks (the pick is said under
-// it while asked, never shown as the vehicle's); its failsafe warnings (FailsafeWarnings.qml); the
+// the buttons while asked, never shown as the vehicle's); its failsafe warnings (FailsafeWarnings.qml); the
 // payload controls (FlyviewPayload.qml); the flight figures while armed
 // (FlightFigures.qml). The rest of the fly view grows around them. The
 // selector's modes are ArduPilot's: for a PX4 vehicle it gives way to a line
@@ -130,42 +130,6 @@ Rectangle {
                 flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))
             }
         }
-        // The mode asked for while the vehicle's word on it is awaited.
-        Text {
-            objectName: "modeAskingText"
-            visible: text !== ""
-            text: flyview.askingMode !== "" && !MySerialPort.px4Vehicle
-                  ? flyview.text("modeAsking").arg(flyview.askingMode) : ""
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: modeSelector.width
-            color: StyleGlobalConsts.getTextSecondaryColor()
-            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
-        }
-        // A mode the vehicle accepted but does not fly: said under the
-        // selector, which is back on the heartbeat's mode.
-        Text {
-            objectName: "modeNotShownText"
-            visible: text !== ""
-            text: UIUpdater.modeNotShown
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: modeSelector.width
-            color: StyleGlobalConsts.getTextSecondaryColor()
-            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
-        }
-        // A vehicle of a kind nothing names has no modes to offer: said,
-        // not an empty selector alone.
-        Text {
-            objectName: "kindUnknownText"
-            visible: text !== ""
-            text: UIUpdater.kindUnknownWords
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            width: modeSelector.width
-            color: StyleGlobalConsts.getTextSecondaryColor()
-            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
-        }
         // The selector's names are ArduPilot's: a PX4 vehicle's mode is only
         // named (the heartbeat's, as the dashboard names it), never offered.
         Text {
@@ -225,6 +189,45 @@ Rectangle {
                     border.color: StyleGlobalConsts.getThemeColor()
                 }
             }
+        }
+        // Words that come and go (a mode asked, a refusal, what the
+        // vehicle did not show) sit under Arm and Disarm, never between
+        // them and the selector: they move no button under the pointer.
+        // The mode asked for while the vehicle's word on it is awaited.
+        Text {
+            objectName: "modeAskingText"
+            visible: text !== ""
+            text: flyview.askingMode !== "" && !MySerialPort.px4Vehicle
+                  ? flyview.text("modeAsking").arg(flyview.askingMode) : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
+        // A mode the vehicle accepted but does not fly: said under the
+        // buttons, the selector back on the heartbeat's mode.
+        Text {
+            objectName: "modeNotShownText"
+            visible: text !== ""
+            text: UIUpdater.modeNotShown
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+        }
+        // A vehicle of a kind nothing names has no modes to offer: said,
+        // not an empty selector alone.
+        Text {
+            objectName: "kindUnknownText"
+            visible: text !== ""
+            text: UIUpdater.kindUnknownWords
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            width: modeSelector.width
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
         }
         // The vehicle's refusal of the operator's Arm or Disarm, with its
         // own reason where it gave one, beside the buttons; the outcome

@@ -25,7 +25,7 @@ Popup {
     readonly property bool hasRows: binList.count > 0
 
     parent: Overlay.overlay
-    // Below the root window's outcome line while it shows.
+    // Above the place the root window keeps for its outcome line.
     topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent

@@ -109,7 +109,7 @@ Popup {
     readonly property real sideWidth: parent ? parent.width * mainWindowWithStackView.sidePanelShare : 0
 
     parent: Overlay.overlay
-    // Below the root window's outcome line while it shows.
+    // Above the place the root window keeps for its outcome line.
     topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     x: edge

@@ -27,7 +27,7 @@ Popup {
     readonly property var session: sessionLoader.item
 
     parent: Overlay.overlay
-    // Below the root window's outcome line while it shows.
+    // Above the place the root window keeps for its outcome line.
     topMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogTopMargin : -1
     bottomMargin: typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogBottomMargin : -1
     anchors.centerIn: parent
@@ -38,8 +38,8 @@ Popup {
     closePolicy: visible && FirmUpHlpr.boardWriting ? Popup.NoAutoClose : Popup.CloseOnEscape
     width: StyleGlobalConsts.getRectWidth()
     // Tall enough for the log's lines under the mode's choices (a 1366 x 768
-    // window would leave it two), within the window and below the root
-    // window's outcome line.
+    // window would leave it two), within the window and above the place of
+    // the root window's outcome line.
     height: Math.min(StyleGlobalConsts.windowHeight() * 0.94,
                      typeof mainWindowWithStackView !== "undefined" ? mainWindowWithStackView.dialogRoom : Infinity,
                      Math.max(StyleGlobalConsts.getRectHeight(),

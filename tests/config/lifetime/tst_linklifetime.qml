@@ -705,8 +705,8 @@ TestCase {
         tryCompare(popup, "opened", true)
         tryVerify(function() { return popup.banner.text === text("vehicleRestarted") }, kWait,
                   "the restart on the outcome line: " + popup.banner.text)
-        // The line takes the width of its words once it measured them.
-        tryVerify(function() { return popup.banner.widest > 0 }, kWait)
+        // The line's row of words is laid out.
+        tryVerify(function() { return findChild(popup.banner, "commandOutcomeLine") !== null }, kWait)
         waitForRendering(popup.banner)
         bench.shoot(window, "identity-restarted-" + name)
         popup.close()

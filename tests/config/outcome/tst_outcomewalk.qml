@@ -3,15 +3,20 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import CommandSenderLib 1.0
+import UIUpdaterLib 1.0
+import FirmUpHlprLib 1.0
 
 // The outcome line in the real root window over the real back end: with the
 // longest outcome its two rows hold, every page of every group, the fly view
 // and the dialogs over them, at 1366 x 768 and 1920 x 1080 in both themes,
 // leave every visible control and title clear of the line (a picture of
-// each under SKYHOLD_SHOT_DIR when set). Against the simulated vehicle:
-// leaving the Sensors page and the wizard's task list writes no script
-// error. A link is stood in for by the link's open flag where no vehicle
-// answers.
+// each under SKYHOLD_SHOT_DIR when set); as ends come, pile up and go, every
+// control on them stays where it was; and each page shows all it holds in
+// the window, or scrolls to it. Against the simulated vehicle: Arm's Yes on
+// the fly view moves neither Arm nor Disarm, and the next click at Disarm's
+// place asks to disarm; leaving the Sensors page and the wizard's task list
+// writes no script error. A link is stood in for by the link's open flag
+// where no vehicle answers.
 TestCase {
     id: testCase
     name: "OutcomeWalk"
@@ -276,6 +281,284 @@ TestCase {
             }
         }
         compare(faults, [], "controls under the line")
+    }
+
+    // Whether the item lies inside one of the notices kept under the bar.
+    function inNotice(item) {
+        for (var at = item; at; at = at.parent) {
+            if (at.objectName === "commandOutcomeBanner" || at.objectName === "vehicleIdentifyingBanner"
+                    || at.objectName === "commandOutcomePopup")
+                return true
+        }
+        return false
+    }
+
+    // Every visible control the operator can press or type in (not the
+    // notices' own), with its place in the window. Items clipped away by a
+    // scrolling parent are not seen.
+    function controlPlaces() {
+        var found = []
+        var visit = function(item, clip) {
+            if (!item || !item.visible || item.opacity === 0 || inNotice(item))
+                return
+            var r = rectOf(item)
+            var kind = kindOf(item)
+            if (kind !== "" && kind !== "title") {
+                var seen = intersect(r, clip)
+                if (seen.width > 0.5 && seen.height > 0.5)
+                    found.push({ item: item, rect: r, name: kind + " " + (item.objectName || String(item))
+                                 + " (\"" + (item.text || item.displayText || "") + "\")" })
+            }
+            var inner = item.clip ? intersect(clip, r) : clip
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i], inner)
+        }
+        var whole = { x: 0, y: 0, width: window.width, height: window.height }
+        visit(window.contentItem, whole)
+        visit(window.overlay, whole)
+        return found
+    }
+
+    // The controls of `places` not where they were, in words.
+    function movedSince(places, when) {
+        var moved = []
+        for (var i = 0; i < places.length; ++i) {
+            var was = places[i].rect
+            var now = rectOf(places[i].item)
+            if (Math.abs(now.x - was.x) > 0.5 || Math.abs(now.y - was.y) > 0.5
+                    || Math.abs(now.width - was.width) > 0.5 || Math.abs(now.height - was.height) > 0.5)
+                moved.push(places[i].name + " " + when + " from " + Math.round(was.x) + "," + Math.round(was.y)
+                           + " to " + Math.round(now.x) + "," + Math.round(now.y))
+        }
+        return moved
+    }
+
+    // The ends that arrive one after another: a short one, one that fills
+    // the line's rows, a third that takes the line past them.
+    readonly property var arrivingEnds: [
+        "The vehicle accepted: arm.",
+        "The vehicle refused: arm. Its answer: PreArm: Compass not calibrated; PreArm: Throttle below failsafe; "
+        + "PreArm: Battery 1 below minimum arming voltage; PreArm: Hardware safety switch.",
+        "The vehicle did not answer: flight mode LOITER."
+    ]
+
+    function test_nothingMovesAsEndsComeAndGo_data() {
+        return test_nothingUnderTheLine_data()
+    }
+
+    // Every control of every page, the fly view and the dialogs stays put
+    // while ends arrive one by one, pile up and are closed.
+    function test_nothingMovesAsEndsComeAndGo(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        MySerialPort.isPortOpen = true
+        window = makeWindow()
+        pause()
+        var views = viewsToWalk()
+        var faults = []
+        for (var i = 0; i < views.length; ++i) {
+            var dialog = openView(views[i])
+            // The upgrade dialog's own words on its list (the server on a
+            // closed port) come first: they are not the outcome line's.
+            if (views[i].dialog === "firmwareUpgradeDialog")
+                tryVerify(function() { return FirmUpHlpr.firmwareListProblem !== "" }, kWait)
+            waitForRendering(window.contentItem)
+            var places = controlPlaces()
+            verify(places.length > 0, views[i].name + " has controls")
+            for (var e = 0; e < arrivingEnds.length; ++e) {
+                bench.showOutcomeEnd(arrivingEnds[e])
+                tryVerify(function() { return banner().visible && banner().ends.length === e + 1 })
+                waitForRendering(window.contentItem)
+                faults = faults.concat(movedSince(places, "at end " + (e + 1)).map(function(m) {
+                    return views[i].name + ": " + m }))
+            }
+            CommandSender.dismissEnds()
+            tryCompare(banner(), "visible", false)
+            waitForRendering(window.contentItem)
+            faults = faults.concat(movedSince(places, "once closed").map(function(m) {
+                return views[i].name + ": " + m }))
+            if (dialog) {
+                dialog.close()
+                tryCompare(dialog, "visible", false, kWait)
+            }
+        }
+        compare(faults, [], "controls that moved")
+    }
+
+    function test_armOutcomeMovesNoButton_data() {
+        return [
+            { tag: "1366x768 dark", width: 1366, height: 768, dark: true },
+            { tag: "1920x1080 light", width: 1920, height: 1080, dark: false }
+        ]
+    }
+
+    // As the operator does it: Arm, Yes, the vehicle accepts and the line
+    // says so; Arm, Disarm and the mode selector are where they were, and
+    // the next click at Disarm's place asks to disarm.
+    function test_armOutcomeMovesNoButton(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]), "vehicle started")
+        window = makeWindow()
+        openView({ fly: true })
+        var fly = findChild(window, "Flyview")
+        tryCompare(fly, "shownMode", "STABILIZE", kWait)
+        waitForRendering(window.contentItem)
+        var places = controlPlaces()
+        var names = places.map(function(p) { return p.item.objectName })
+        verify(names.indexOf("armButton") >= 0 && names.indexOf("disarmButton") >= 0, names.join(","))
+        var disarm = findChild(fly, "disarmButton")
+        var disarmAt = rectOf(disarm)
+
+        pause()
+        mouseClick(findChild(fly, "armButton"))
+        var armBox = findChild(fly, "armConfirmationMessagebox")
+        tryCompare(armBox, "opened", true)
+        pause()
+        mouseClick(findChild(armBox, "messageOkButton"))
+        tryCompare(armBox, "visible", false)
+        tryVerify(function() { return banner().visible && banner().text === "The vehicle accepted: arm." }, kWait,
+                  "the line: " + banner().text)
+        tryCompare(UIUpdater, "vehicleArmingStatus", "ARMED", kWait)
+        waitForRendering(window.contentItem)
+        bench.shoot(window, "arm-accepted-" + data.tag.replace(/ +/g, "-"))
+        compare(movedSince(places, "after arm"), [])
+
+        // The click where Disarm was is Disarm's.
+        pause()
+        mouseClick(window.contentItem, disarmAt.x + disarmAt.width / 2, disarmAt.y + disarmAt.height / 2)
+        var disarmBox = findChild(fly, "disarmConfirmationMessagebox")
+        tryCompare(disarmBox, "opened", true)
+        disarmBox.cancelButtonClickSignal()
+        tryCompare(disarmBox, "visible", false)
+
+        pause()
+        mouseClick(findChild(banner(), "commandOutcomeClose"))
+        tryCompare(banner(), "visible", false)
+        waitForRendering(window.contentItem)
+        compare(movedSince(places, "once closed"), [])
+    }
+
+    // What a page holds that the operator can read or act on: a control or
+    // a text with words.
+    function isContent(item) {
+        if (kindOf(item) !== "")
+            return true
+        return item.text !== undefined && item.font !== undefined && item.lineCount !== undefined
+                && String(item.text).trim() !== "" && item.cursorPosition === undefined
+    }
+
+    function isScroller(item) {
+        return item.contentItem !== undefined && item.contentHeight !== undefined
+                && item.flicking !== undefined && item.interactive
+    }
+
+    function place(r) {
+        return Math.round(r.x) + "," + Math.round(r.y) + " " + Math.round(r.width) + "x" + Math.round(r.height)
+    }
+
+    // A drawn box with a visible border: what it frames stays inside it.
+    function isFrame(item) {
+        return item.border !== undefined && item.radius !== undefined && item.color !== undefined
+                && item.border.width > 0 && item.border.color.a > 0 && item.width > 0 && item.height > 0
+    }
+
+    function inside(r, outer) {
+        return r.x >= outer.x - 1 && r.y >= outer.y - 1 && r.x + r.width <= outer.x + outer.width + 1
+                && r.y + r.height <= outer.y + outer.height + 1
+    }
+
+    // What a page holds that lies outside the window's page area, under a
+    // clipping parent or out of the box that frames it, with no scrolling
+    // view that reaches it.
+    function outOfReach(page, area) {
+        var found = []
+        var describe = function(item) {
+            return (item.objectName || String(item)) + " (\"" + String(item.text || item.displayText || "").slice(0, 40)
+                    + "\")"
+        }
+        var visit = function(item, clip, scroller, frame) {
+            if (!item || !item.visible || item.opacity === 0)
+                return
+            var r = rectOf(item)
+            if (r.width > 0.5 && r.height > 0.5 && isContent(item)) {
+                var seen = clip ? intersect(r, clip) : r
+                if (seen.width < r.width - 1 || seen.height < r.height - 1)
+                    found.push(describe(item) + " at " + place(r) + " cut by " + place(clip))
+                if (frame && !inside(r, rectOf(frame)))
+                    found.push(describe(item) + " at " + place(r) + " out of its box " + describe(frame)
+                               + " at " + place(rectOf(frame)))
+                if (scroller) {
+                    var c = item.mapToItem(scroller.contentItem, 0, 0, item.width, item.height)
+                    var bottom = Math.max(scroller.contentHeight, scroller.height)
+                    var right = Math.max(scroller.contentWidth, scroller.width)
+                    if (c.y < -1 || c.x < -1 || c.y + c.height > bottom + 1 || c.x + c.width > right + 1)
+                        found.push(describe(item) + " at " + place(c) + " beyond what "
+                                   + describe(scroller) + " scrolls to")
+                }
+            }
+            if (isScroller(item)) {
+                // Its view lies in what holds it; what it holds is reached
+                // by scrolling.
+                var view = clip ? intersect(r, clip) : r
+                if (view.width < r.width - 1 || view.height < r.height - 1)
+                    found.push("scrolling " + describe(item) + " at " + place(r) + " cut by " + place(clip))
+                for (var k = 0; k < item.children.length; ++k) {
+                    var child = item.children[k]
+                    var content = child === item.contentItem
+                    visit(child, content ? null : view, content ? item : scroller, content ? null : frame)
+                }
+                return
+            }
+            var inner = item.clip ? (clip ? intersect(clip, r) : r) : clip
+            var framing = isFrame(item) ? item : frame
+            for (var i = 0; i < item.children.length; ++i)
+                visit(item.children[i], inner, scroller, framing)
+        }
+        visit(page, area, null, null)
+        return found
+    }
+
+    function test_everyPageReachable_data() {
+        return [
+            { tag: "1366x768", width: 1366, height: 768 },
+            { tag: "1920x1080", width: 1920, height: 1080 }
+        ]
+    }
+
+    // A vehicle that fills the pages: three compasses, the sticks mapped,
+    // a function with a long name on every switch channel.
+    readonly property var fullVehicle: compassVehicle.concat([
+        ["RCMAP_ROLL", 1], ["RCMAP_PITCH", 2], ["RCMAP_THROTTLE", 3], ["RCMAP_YAW", 4], ["FLTMODE_CH", 5],
+        ["RC6_OPTION", 31], ["RC7_OPTION", 41], ["RC8_OPTION", 153], ["RC9_OPTION", 31], ["RC10_OPTION", 41],
+        ["RC11_OPTION", 153], ["BATT_MONITOR", 4], ["BATT_FS_LOW_ACT", 2], ["BATT_FS_CRT_ACT", 1],
+        ["BATT_LOW_VOLT", 10.5], ["BATT_CRT_VOLT", 10], ["RTL_ALT", 1500], ["LAND_SPEED", 50]])
+
+    // Every page of every group and the fly view, with ends on the line, for
+    // a vehicle that fills them: all a page holds is in the window, in its
+    // box, or in a view that scrolls to it.
+    function test_everyPageReachable(data) {
+        bench.setScreenSize(data.width, data.height)
+        verify(bench.connectToParams(fullVehicle), "vehicle started")
+        window = makeWindow()
+        pause()
+        var views = viewsToWalk().filter(function(v) { return v.dialog === undefined })
+        var faults = []
+        var stack = findChild(window, "mainStackView")
+        for (var i = 0; i < views.length; ++i) {
+            openView(views[i])
+            for (var e = 0; e < arrivingEnds.length; ++e)
+                bench.showOutcomeEnd(arrivingEnds[e])
+            tryVerify(function() { return banner().visible && banner().ends.length === arrivingEnds.length })
+            waitForRendering(window.contentItem)
+            var area = rectOf(stack)
+            var out = outOfReach(stack.currentItem, area)
+            if (out.length > 0)
+                faults.push(views[i].name + ": " + out.join("; "))
+            CommandSender.dismissEnds()
+            tryCompare(banner(), "visible", false)
+        }
+        compare(faults, [], "out of reach")
     }
 
     readonly property var compassVehicle: [
