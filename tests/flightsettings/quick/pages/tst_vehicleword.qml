@@ -341,14 +341,14 @@ Item {
             compare(range.text, data.range)
         }
 
-        // One meaning per battery failsafe value: the vehicle's, on Protect
-        // and in the table the dashboard reads.
+        // One meaning per battery failsafe value: the vehicle kind's
+        // documentation's, on Protect and where the dashboard reads it.
         function test_batteryActionMeaning_data() {
             return [
-                { tag: "1 land", value: 1, text: "Auto-Land" },
-                { tag: "2 return", value: 2, text: "Auto-Return" },
-                { tag: "3", value: 3, text: "Smart Return/Return" },
-                { tag: "4", value: 4, text: "Smart Return/Land" }
+                { tag: "1 land", value: 1, text: "Land" },
+                { tag: "2 return", value: 2, text: "RTL" },
+                { tag: "3", value: 3, text: "SmartRTL or RTL" },
+                { tag: "4", value: 4, text: "SmartRTL or Land" }
             ]
         }
 
@@ -357,7 +357,7 @@ Item {
             makePage("qrc:/Safety/Protect.qml")
             compare(child("lowActionBox").displayText, data.text)
             compare(child("criticalActionBox").displayText, data.text)
-            compare(FailsafeActions.batteryActionText(data.value), data.text)
+            compare(FailsafeActions.actionText("BATT_FS_LOW_ACT", data.value), data.text)
         }
 
         // The pages with values they cannot show, in both themes and at two
