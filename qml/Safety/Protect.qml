@@ -248,6 +248,9 @@ Rectangle {
             MissingParamsLine {
                 id: missing
                 scopes: [batterySection, gcsSection, returnSection, calibrationSection]
+                // The options' check boxes are the bits the vehicle's kind
+                // documents: none for a vehicle without the name.
+                names: ["FS_OPTIONS"]
                 maxWidth: sections.width
             }
 
