@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
+import RCChannelModelLib 1.0
 
 // Every chooser, check box of a bit, failsafe choice and failsafe text the
 // QML source puts on a page bound to a parameter, page by page, against the
@@ -237,6 +238,33 @@ Item {
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
             page.protectVoltageValue()
             tryCompare(page, "lowActionText", data.says)
+        }
+
+        // A radio channel's function (RCn_OPTION) as the radio pages and the
+        // dashboard name it: the kind's own, the station's words where the
+        // kind means what the copter means, the number where the kind
+        // lists no such function.
+        function test_radioFunctionOfKind_data() {
+            return [
+                { tag: "copter 15", kind: "copter", value: 15, says: "Sprayer Enable" },
+                { tag: "rover 15", kind: "rover", value: 15, says: "15" },
+                { tag: "rover 50", kind: "rover", value: 50, says: "LearnCruise Speed" },
+                { tag: "rover 4", kind: "rover", value: 4, says: "RTL" },
+                { tag: "plane 15", kind: "plane", value: 15, says: "15" },
+                { tag: "sub 9", kind: "sub", value: 9, says: "9" }
+            ]
+        }
+
+        function test_radioFunctionOfKind(data) {
+            var params = { "RC7_OPTION": data.value }
+            for (var m in radioMap)
+                params[m] = radioMap[m]
+            verify(bench.connectKindVehicle(data.kind, params))
+            RCChannelModel.findRCChannelWithValue()
+            tryVerify(function() {
+                var list = RCChannelModel.ModelDataList
+                return list.length >= 7 && list[6].getFunctionName === data.says
+            }, 5000, "channel 7 says " + data.says)
         }
 
         function test_meaningsOfKind_data() {
