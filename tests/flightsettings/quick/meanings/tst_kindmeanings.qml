@@ -273,7 +273,12 @@ Item {
                 if (c.ofVehicle && files.indexOf(c.file) < 0)
                     files.push(c.file)
             })
-            files.push("qml/DashBoard.qml")
+            // The pages whose bound switches and check boxes stand without a
+            // chooser, and the dashboard's failsafe texts.
+            ;["qml/DashBoard.qml", "qml/ExternalSensors/SummeryES.qml", "qml/Flyview/FlyviewPayload.qml"].forEach(function(f) {
+                if (files.indexOf(f) < 0)
+                    files.push(f)
+            })
             files.sort()
             var rows = []
             ;["copter", "rover", "plane", "sub", "px4"].forEach(function(kind) {
