@@ -116,9 +116,10 @@ public:
 
     // Whether the MAV_PARAM_TYPE holds integers only.
     static bool isWholeType(int type);
-    // The parameter documentation of the vehicle's type (the one every
-    // bound control and the write effects read), loaded on first use and
-    // again when the type changes.
+    // The parameter documentation of the vehicle's type, whose ranges the
+    // bound fields state (what a value means is the kind's facts:
+    // WriteEffects::facts), loaded on first use and again when the type
+    // changes.
     static const ParamMetaData &documentation();
 
 signals:

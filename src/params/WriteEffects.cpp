@@ -6,8 +6,8 @@
 #include "ParamConfirmation.h"
 #include "ParamValueCodec.h"
 #include "RcOptionMeanings.h"
-#include "StationParamFacts.h"
 #include "ReportedParams.h"
+#include "StationParamFacts.h"
 #include "VehicleModes.h"
 #include "WriteConsent.h"
 

@@ -47,7 +47,9 @@ class ParamConfirmation;
 // unmapped, reversed or given up (InputLost), any other protection turned
 // off or weakened (ProtectionOff). Where no documentation of the kind is
 // shipped (a plane, a sub) the station's own table names its protective
-// parameters and the value that turns each off.
+// parameters and the value that turns each off; the value labels the
+// station keeps for those kinds (StationParamFacts) judge as the shipped
+// ones do where they list the name.
 //
 // Beside those, the station's own knowledge:
 // - Restart: a command that stops or restarts the vehicle (reboot, the
