@@ -147,12 +147,6 @@ bool removed(const QString &label)
 }
 } // namespace
 
-bool ParamBinding::offers(double value) const
-{
-    const QString label = labelOf(value);
-    return !label.isEmpty() && !removed(label);
-}
-
 QVariantList ParamBinding::choices() const
 {
     QVariantList out;

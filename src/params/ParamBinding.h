@@ -56,10 +56,10 @@ class ParamBinding : public QObject
     // documentation of a copter, a rover or PX4; the station's own table
     // for a plane or a sub: WriteEffects::facts): the values it lists, as
     // {value, label} in the documentation's order, those documented as
-    // removed left out; the bits of a mask as {bit (the bit's value),
-    // label}. Empty for a name the vehicle has not reported, or one its
-    // kind lists nothing for: a chooser then offers nothing of another
-    // kind's.
+    // removed (which the firmware no longer acts on: said, never offered)
+    // left out; the bits of a mask as {bit (the bit's value), label}.
+    // Empty for a name the vehicle has not reported, or one its kind lists
+    // nothing for: a chooser then offers nothing of another kind's.
     // They change only with the name, its presence and the vehicle's kind
     // (documentedChanged), so a list made from them stays while values come.
     Q_PROPERTY(QVariantList choices READ choices NOTIFY documentedChanged)
@@ -84,13 +84,6 @@ public:
     Q_INVOKABLE QString meaningOf(double value) const;
     // The documentation's label alone ("Hold"); empty as above.
     Q_INVOKABLE QString labelOf(double value) const;
-
-    // Whether a page may offer the value as a choice: the vehicle's kind
-    // documents it for the name, and not as removed ("... (Removed in
-    // 4.0+)"), which the firmware no longer acts on. False for a name the
-    // kind lists nothing for: a choice the kind does not document would be
-    // another kind's meaning.
-    Q_INVOKABLE bool offers(double value) const;
 
     bool hasRange() const;
     double minimum() const;
