@@ -305,12 +305,13 @@ Rectangle {
     }
 
     // No action for a vehicle without the parameter: an empty text, not
-    // "Disable". A value of no listed action is said with the vehicle's
-    // number, in the words the protection page shows for it.
-    function failsafeActionText(value) {
+    // "Disable". The action in the words of the vehicle kind's
+    // documentation, as the protection page offers it; a value it does not
+    // document is said with the vehicle's number.
+    function failsafeActionText(name, value) {
         if (value === undefined)
             return ""
-        var meaning = FailsafeActions.batteryActionText(value)
+        var meaning = FailsafeActions.actionText(name, value)
         return meaning !== "" ? meaning : text("vehicleChoice").arg(String(value))
     }
 
@@ -321,9 +322,9 @@ Rectangle {
         lowVtgThreshold = reported("BATT_LOW_VOLT")
         criticalVtgThreshold = reported("BATT_CRT_VOLT")
         returnSpecificAltitudeVal = reported("RTL_ALT")
-        lowActionText = failsafeActionText(reported("BATT_FS_LOW_ACT"))
+        lowActionText = failsafeActionText("BATT_FS_LOW_ACT", reported("BATT_FS_LOW_ACT"))
         landSpeed = reported("LAND_SPEED")
-        criticalActionText = failsafeActionText(reported("BATT_FS_CRT_ACT"))
+        criticalActionText = failsafeActionText("BATT_FS_CRT_ACT", reported("BATT_FS_CRT_ACT"))
     }
 
     function protectVoltageValue() {

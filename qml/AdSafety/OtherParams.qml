@@ -76,9 +76,6 @@ Rectangle {
         { name: "INS_HNTCH_ENABLE", title: "harmonicNotch1" },
         { name: "INS_HNTC2_ENABLE", title: "harmonicNotch2" }
     ]
-    // WP_YAW_BEHAVIOR by position, and what the log says of each.
-    readonly property var yawKeys: ["neverChangeYaw", "faceNextWaypoint", "faceNextWaypointExceptRtl", "faceAlongGpsCourse"]
-    readonly property var yawLogs: ["Never change yaw", "Face next waypoint", "Face next waypoint except RTL", "Face along GPS course"]
     // AHRS_ORIENTATION 0 to 7 by position: the board's yaw in steps of 45°.
     readonly property var orientationKeys: ["orientNone", "orientYaw45", "orientYaw90", "orientYaw135",
         "orientYaw180", "orientYaw225", "orientYaw270", "orientYaw315"]
@@ -157,7 +154,7 @@ Rectangle {
             if (toggle !== null && toggle.logs)
                 ParamEchoRows.logOnEcho(name, toggle.logs[switchItem(name).checked ? 1 : 0])
             if (name === "WP_YAW_BEHAVIOR")
-                ParamEchoRows.logOnEcho(name, yawLogs[yawBox.currentIndex])
+                ParamEchoRows.logOnEcho(name, yawBox.currentText)
         })
     }
 
@@ -311,8 +308,9 @@ Rectangle {
                     id: yawBox
                     objectName: "yawBehaviourBox"
                     param: "WP_YAW_BEHAVIOR"
+                    // The yaw behaviours the vehicle's kind documents.
+                    paramDocumented: true
                     titleText: otherParams.text("yawBehaviourAuto")
-                    model: otherParams.yawKeys.map(function(k) { return otherParams.text(k) })
                     currentIndex: -1
                     // Wide enough for its longest choice with the chevron beside it.
                     comboboxWidth: Math.max(StyleGlobalConsts.defaultButtonWidth() * 1.6,

@@ -116,8 +116,20 @@ ComboBox {
     // chose an entry whose code is not the vehicle's value; a box showing
     // no entry is never edited, so an unlisted value is never rewritten.
     property string param: ""
-    property var paramCodes: null
+    property var paramCodes: paramDocumented ? documentedChoices.map(function(c) { return c.value }) : null
     property var paramMeaning: null
+    // A box whose values mean different things on each kind of vehicle
+    // offers the vehicle kind's own documented choices, in its words
+    // (ParamBinding.choices), and no model of its own: none while the
+    // vehicle lacks the name or its kind documents none. paramWithheld
+    // (label -> bool) keeps a documented choice from the list (one that
+    // ends the flight); the box still says it when the vehicle holds it.
+    property bool paramDocumented: false
+    property var paramWithheld: null
+    readonly property var documentedChoices: !paramDocumented ? [] : bound.choices.filter(function(c) {
+        return !paramWithheld || !paramWithheld(c.label)
+    })
+    model: paramDocumented ? documentedChoices.map(function(c) { return c.label }) : undefined
     property var followed: undefined
     readonly property alias paramBinding: bound
     readonly property bool edited: param !== "" && bound.present && currentIndex >= 0
@@ -150,6 +162,9 @@ ComboBox {
     }
     onParamChanged: followVehicle(true)
     onCountChanged: followVehicle(true)
+    // A new list (another kind's choices) picks its first entry: the
+    // vehicle's value again.
+    onModelChanged: followVehicle(true)
     onParamCodesChanged: followVehicle(true)
     Component.onCompleted: followVehicle(true)
 

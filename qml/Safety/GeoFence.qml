@@ -9,7 +9,8 @@ import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The geofence page: fence on or off (FENCE_ENABLE), what a breach does
-// (FENCE_ACTION: report only, or return or land), the highest altitude and
+// (FENCE_ACTION, in the vehicle kind's own documented actions: each kind
+// numbers them its own way), the highest altitude and
 // the radius around home, in metres. Texts from LocalStrings, sizes and
 // colours from the theme.
 //
@@ -19,17 +20,14 @@ import ".."
 // was, FENCE_ENABLE included. Then what the operator changed goes out in the
 // page's order, and the message says what the vehicle confirmed
 // (ParamConfirmation). A parameter the vehicle lacks shows empty and is named
-// in one line under the title. An action the list has no entry for (2,
-// always land, say) is said in the list and never written unless the
-// operator picks an entry; the same for a fence switch value other than on
-// or off.
+// in one line under the title. An action the list has no entry for (one
+// the kind does not document) is said in the list with its number and never
+// written unless the operator picks an entry; the same for a fence switch
+// value other than on or off.
 Rectangle {
     id: geoFence
     objectName: "GeoFence"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
-
-    // FENCE_ACTION of each entry of the action list.
-    readonly property var actionCodes: [0, 1]
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -102,9 +100,9 @@ Rectangle {
                 id: actionBox
                 objectName: "fenceActionBox"
                 param: "FENCE_ACTION"
-                paramCodes: geoFence.actionCodes
+                paramDocumented: true
+                paramWithheld: FailsafeActions.endsFlight
                 titleText: geoFence.text("fenceAction")
-                model: [geoFence.text("reportOnly"), geoFence.text("rtlORland")]
                 currentIndex: -1
             }
         }

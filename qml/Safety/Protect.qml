@@ -7,6 +7,7 @@ import GCSLogsLib 1.0
 import ParamEchoRowsLib 1.0
 import UIUpdaterLib 1.0
 import ParamConfirmationLib 1.0
+import ParamBindingLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
 import "../GenericComp/ParamBindings.js" as ParamBindings
@@ -37,25 +38,19 @@ Rectangle {
     objectName: "Protect"
     color: StyleGlobalConsts.getBackgroundStackViewColor()
 
-    // The autopilot's codes by list position (BATT_FS_LOW_ACT, BATT_FS_CRT_ACT
-    // and FS_GCS_ENABLE): the position is the value. The battery actions'
-    // meanings are the station's one table (FailsafeActions), which the
-    // dashboard reads too.
-    readonly property var batteryActionKeys: FailsafeActions.batteryActionKeys.slice(0, FailsafeActions.offeredBatteryActions)
-    readonly property var gcsActionKeys: ["disable", "autoReturn", "continueMission", "smartRTL", "smartRetLand"]
-    // What the action log says for each choice, by value.
-    readonly property var lowActionLog: ["Battery low action disable", "Battery low action Auto Land",
-        "Battery low action Auto Return", "Battery low action Smart Return/Return",
-        "Battery low action Smart Return/Land"]
-    readonly property var criticalActionLog: ["Battery critical action disable", "Battery critical action Auto-Land",
-        "Battery critical action Auto-Return", "Battery critical action Smart Return/Return",
-        "Battery critical action Smart Return/Land"]
-    readonly property var gcsActionLog: ["GCS fault protection disable", "GCS fault protection Auto-Return",
-        "GCS fault protection Continue Mission", "GCS fault protection Smart Return/Return",
-        "GCS fault protection Smart Return/Land"]
-    // FS_OPTIONS bits 1, 2, 4, 8, 16, 32 in the controller's argument order.
-    readonly property var optionKeys: ["conAutoRCFS", "conAutoGCSFS", "conGuidedRCFS", "conLandingFS",
-        "conPilotCntlGCSMode", "releaseGripper"]
+    // The battery and ground-station failsafe actions and the failsafe
+    // options mean different things on each kind of vehicle: their choices
+    // are the connected kind's documented ones, in its words (the boxes'
+    // and check boxes' ParamBinding), never a list of the station's. The
+    // actions that end the flight on the spot are said, never offered
+    // (FailsafeActions).
+    readonly property var withheldActions: FailsafeActions.endsFlight
+
+    // What the action log says for a choice sent: the action in the
+    // kind's words.
+    function actionLog(what, box) {
+        return what + " " + box.currentText
+    }
 
     // Ranges of the fields whose parameters have none in the metadata. A
     // battery voltage (threshold or offset) lies within the highest battery
@@ -176,7 +171,7 @@ Rectangle {
 
     function updateFailsafe() {
         var options = []
-        for (var i = 0; i < optionKeys.length; ++i)
+        for (var i = 0; i < optionSwitches.count; ++i)
             options.push(optionSwitches.itemAt(i))
         var sent = update([voltOffsetField, ampOffsetField, lowActionBox, criticalActionBox, lowVoltField,
                            criticalVoltField, lowMahField, criticalMahField].concat(options).concat([gcsActionBox]),
@@ -185,11 +180,11 @@ Rectangle {
             return
         // The action log names only what the vehicle took (its echo).
         if (sent.indexOf("BATT_FS_LOW_ACT") >= 0)
-            ParamEchoRows.logOnEcho("BATT_FS_LOW_ACT", lowActionLog[lowActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("BATT_FS_LOW_ACT", actionLog("Battery low action", lowActionBox))
         if (sent.indexOf("BATT_FS_CRT_ACT") >= 0)
-            ParamEchoRows.logOnEcho("BATT_FS_CRT_ACT", criticalActionLog[criticalActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("BATT_FS_CRT_ACT", actionLog("Battery critical action", criticalActionBox))
         if (sent.indexOf("FS_GCS_ENABLE") >= 0)
-            ParamEchoRows.logOnEcho("FS_GCS_ENABLE", gcsActionLog[gcsActionBox.currentIndex])
+            ParamEchoRows.logOnEcho("FS_GCS_ENABLE", actionLog("GCS fault protection", gcsActionBox))
     }
 
     // The altitude field counts only with the chosen altitude; the current
@@ -253,6 +248,9 @@ Rectangle {
             MissingParamsLine {
                 id: missing
                 scopes: [batterySection, gcsSection, returnSection, calibrationSection]
+                // The options' check boxes are the bits the vehicle's kind
+                // documents: none for a vehicle without the name.
+                names: ["FS_OPTIONS"]
                 maxWidth: sections.width
             }
 
@@ -270,18 +268,18 @@ Rectangle {
                         id: lowActionBox
                         objectName: "lowActionBox"
                         param: "BATT_FS_LOW_ACT"
-                        paramMeaning: FailsafeActions.batteryActionText
+                        paramDocumented: true
+                        paramWithheld: protect.withheldActions
                         titleText: protect.text("lowActi")
-                        model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
                     }
                     GenericComboBox {
                         id: criticalActionBox
                         objectName: "criticalActionBox"
                         param: "BATT_FS_CRT_ACT"
-                        paramMeaning: FailsafeActions.batteryActionText
+                        paramDocumented: true
+                        paramWithheld: protect.withheldActions
                         titleText: protect.text("criticalActi")
-                        model: protect.batteryActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
                     }
                 }
@@ -316,20 +314,26 @@ Rectangle {
                         id: gcsActionBox
                         objectName: "gcsActionBox"
                         param: "FS_GCS_ENABLE"
+                        paramDocumented: true
+                        paramWithheld: protect.withheldActions
                         titleText: protect.text("gcsFaultProtection")
-                        model: protect.gcsActionKeys.map(function(k) { return protect.text(k) })
                         currentIndex: -1
                     }
                 }
                 Caption { text: protect.text("failsafeOptions") }
+                // The options' bits as the vehicle's kind documents them.
+                ParamBinding {
+                    id: optionsParam
+                    name: "FS_OPTIONS"
+                }
                 Repeater {
                     id: optionSwitches
-                    model: protect.optionKeys.length
+                    model: optionsParam.bits
                     delegate: GCSCheckbox {
-                        objectName: "option_" + (1 << index)
+                        objectName: "option_" + modelData.bit
                         param: "FS_OPTIONS"
-                        paramBit: 1 << index
-                        text: protect.text(protect.optionKeys[index])
+                        paramBit: modelData.bit
+                        text: modelData.label
                     }
                 }
                 GenericRoundButton {

@@ -54,6 +54,13 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     connect(WriteEffectsModel::instance(), &WriteEffectsModel::notSent, this, notTakenFor);
     // The vehicle's type picks the documentation its values are read by.
     connect(VehicleTypeManager::instance(), &VehicleTypeManager::vehicleTypeChanged, this, &ParamBinding::changed);
+    connect(this, &ParamBinding::changed, this, [this] {
+        const int kind = present() ? int(WriteEffects::vehicleDocumentation()) : -1;
+        if (kind != m_documentedFor) {
+            m_documentedFor = kind;
+            emit documentedChanged();
+        }
+    });
 }
 
 void ParamBinding::setName(const QString &name)
@@ -61,6 +68,8 @@ void ParamBinding::setName(const QString &name)
     if (name == m_name)
         return;
     m_name = name;
+    // Another name lists other choices, whatever the kind.
+    m_documentedFor = -2;
     emit nameChanged();
     emit changed();
 }
@@ -113,44 +122,61 @@ bool ParamBinding::whole() const
     return isWholeType(type());
 }
 
-// The documentation's label of the value (null when it lists none), and in
-// *listed whether it has a list for the name at all. The documentation is
-// ArduPilot's: a PX4 vehicle's codes mean other things, so it has none.
-QString ParamBinding::documentedLabel(double value, bool *listed) const
+ParamMetaRecord ParamBinding::kindRecord() const
 {
-    *listed = false;
-    if (m_name.isEmpty() || !std::isfinite(value) || MySerialPort::getInstance()->px4Vehicle())
-        return QString();
-    const QString values = documentation().record(m_name).values;
-    for (const QString &pair : values.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const int colon = pair.indexOf(QLatin1Char(':'));
-        if (colon <= 0)
-            continue;
-        bool ok = false;
-        const double code = pair.left(colon).trimmed().toDouble(&ok);
-        if (!ok)
-            continue;
-        *listed = true;
-        if (code == value)
-            return pair.mid(colon + 1).trimmed();
-    }
-    return QString();
+    if (!present())
+        return ParamMetaRecord();
+    return WriteEffects::facts(WriteEffects::vehicleDocumentation()).record(m_name);
+}
+
+QString ParamBinding::labelOf(double value) const
+{
+    return std::isfinite(value) ? WriteEffects::labelOf(kindRecord(), value) : QString();
 }
 
 QString ParamBinding::meaningOf(double value) const
 {
-    bool listed = false;
-    const QString label = documentedLabel(value, &listed);
-    return label.isNull() ? QString() : QStringLiteral("%1 (%2)").arg(ParamValueCodec::text(value, uint8_t(type())), label);
+    const QString label = labelOf(value);
+    return label.isEmpty() ? QString() : QStringLiteral("%1 (%2)").arg(ParamValueCodec::text(value, uint8_t(type())), label);
 }
 
-bool ParamBinding::offers(double value) const
+namespace {
+bool removed(const QString &label)
 {
-    bool listed = false;
-    const QString label = documentedLabel(value, &listed);
-    if (!listed)
-        return true;
-    return !label.isNull() && !label.contains(QLatin1String("(Removed"), Qt::CaseInsensitive);
+    return label.contains(QLatin1String("(Removed"), Qt::CaseInsensitive);
+}
+} // namespace
+
+QVariantList ParamBinding::choices() const
+{
+    QVariantList out;
+    const QString values = kindRecord().values;
+    for (const QString &pair : values.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const double code = colon > 0 ? pair.left(colon).trimmed().toDouble(&ok) : 0;
+        const QString label = pair.mid(colon + 1).trimmed();
+        if (!ok || label.isEmpty() || removed(label))
+            continue;
+        out.append(QVariantMap {{QStringLiteral("value"), code}, {QStringLiteral("label"), label}});
+    }
+    return out;
+}
+
+QVariantList ParamBinding::bits() const
+{
+    QVariantList out;
+    const QString mask = kindRecord().bitmask;
+    for (const QString &pair : mask.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int bit = colon > 0 ? pair.left(colon).trimmed().toInt(&ok) : -1;
+        const QString label = pair.mid(colon + 1).trimmed();
+        if (!ok || bit < 0 || bit > 30 || label.isEmpty() || removed(label))
+            continue;
+        out.append(QVariantMap {{QStringLiteral("bit"), 1 << bit}, {QStringLiteral("label"), label}});
+    }
+    return out;
 }
 
 bool ParamBinding::write(double value)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 #include "ParamMetaData.h"
 #include "ReadDatabase.h"
@@ -51,6 +52,18 @@ class ParamBinding : public QObject
     Q_PROPERTY(double minimum READ minimum NOTIFY changed)
     Q_PROPERTY(double maximum READ maximum NOTIFY changed)
     Q_PROPERTY(QString rangeText READ rangeText NOTIFY changed)
+    // What the vehicle's kind documents for the name (the shipped
+    // documentation of a copter, a rover or PX4; the station's own table
+    // for a plane or a sub: WriteEffects::facts): the values it lists, as
+    // {value, label} in the documentation's order, those documented as
+    // removed (which the firmware no longer acts on: said, never offered)
+    // left out; the bits of a mask as {bit (the bit's value), label}.
+    // Empty for a name the vehicle has not reported, or one its kind lists
+    // nothing for: a chooser then offers nothing of another kind's.
+    // They change only with the name, its presence and the vehicle's kind
+    // (documentedChanged), so a list made from them stays while values come.
+    Q_PROPERTY(QVariantList choices READ choices NOTIFY documentedChanged)
+    Q_PROPERTY(QVariantList bits READ bits NOTIFY documentedChanged)
 
 public:
     explicit ParamBinding(QObject *parent = nullptr);
@@ -65,22 +78,19 @@ public:
     int type() const;
     bool whole() const;
 
-    // What the value means on the vehicle, as its parameter documentation
-    // lists it: "5 (Enabled always SmartRTL or Land)"; empty when the
-    // station knows no meaning (no list, another autopilot's names).
+    // What the value means on the vehicle, as its kind's documentation
+    // lists it: "5 (Enabled always SmartRTL or Land)"; empty when it lists
+    // no meaning for the value (the value is then said as its number).
     Q_INVOKABLE QString meaningOf(double value) const;
-
-    // Whether a page may offer the value as a choice: the vehicle's
-    // parameter documentation lists it, and not as removed ("... (Removed
-    // in 4.0+)"), which the firmware no longer acts on. True when the
-    // documentation has no list for the name (nothing to judge by: no
-    // metadata, another autopilot's names), so the page's own choices stand.
-    Q_INVOKABLE bool offers(double value) const;
+    // The documentation's label alone ("Hold"); empty as above.
+    Q_INVOKABLE QString labelOf(double value) const;
 
     bool hasRange() const;
     double minimum() const;
     double maximum() const;
     QString rangeText() const;
+    QVariantList choices() const;
+    QVariantList bits() const;
 
     // Whether the typed text lies in the documented range, judged as the
     // full editor judges it (ParamMetaData::accepts); true when there is no
@@ -99,9 +109,10 @@ public:
 
     // Whether the MAV_PARAM_TYPE holds integers only.
     static bool isWholeType(int type);
-    // The parameter documentation of the vehicle's type (the one every
-    // bound control and the write effects read), loaded on first use and
-    // again when the type changes.
+    // The parameter documentation of the vehicle's type, whose ranges the
+    // bound fields state (what a value means is the kind's facts:
+    // WriteEffects::facts), loaded on first use and again when the type
+    // changes.
     static const ParamMetaData &documentation();
 
 signals:
@@ -119,14 +130,20 @@ signals:
     // own making (a function's channel, found among many parameters) shows
     // the vehicle's again.
     void writeNotTaken(const QString &paramId);
+    // choices and bits may read otherwise.
+    void documentedChanged();
 
 private:
     void onParam(const QString &name);
-    QString documentedLabel(double value, bool *listed) const;
+    // The kind's record of the name, when the vehicle reported it.
+    ParamMetaRecord kindRecord() const;
     // The documentation's record of the name when it applies to the vehicle
     // connected now (see hasRange); an empty one otherwise.
     ParamMetaRecord documented() const;
 
     QString m_name;
     ReadDatabase m_tables;
+    // What choices and bits were last read for: the kind, -1 while the
+    // vehicle lacks the name.
+    int m_documentedFor = -1;
 };

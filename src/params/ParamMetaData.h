@@ -36,6 +36,8 @@ public:
     // a document broken part-way keeps what was read before the fault.
     bool load(const QString &documentPath, const QString &vehicleType);
     void clear() { m_records.clear(); }
+    // Adds or replaces a record (a table of the station's own).
+    void insert(const ParamMetaRecord &record) { m_records.insert(record.name, record); }
 
     int size() const { return m_records.size(); }
     bool contains(const QString &name) const { return m_records.contains(name); }

@@ -1,5 +1,8 @@
 #include "RcOptionMeanings.h"
 
+#include "ParamValueCodec.h"
+#include "WriteEffects.h"
+
 #include <QMap>
 
 #include <climits>
@@ -79,7 +82,18 @@ QString nameOfValue(float value)
     // NaN fails both comparisons.
     if (!(whole >= double(INT_MIN) && whole <= double(INT_MAX)))
         return QStringLiteral("Unknown");
-    return name(static_cast<int>(whole));
+    // The table is the copter's list in the station's words.
+    const WriteEffects::Documentation kind = WriteEffects::vehicleDocumentation();
+    if (kind == WriteEffects::Documentation::None || kind == WriteEffects::Documentation::Copter)
+        return name(static_cast<int>(whole));
+    // Every channel's option carries the same list.
+    const QString option = QStringLiteral("RC1_OPTION");
+    const QString label = WriteEffects::labelOf(WriteEffects::facts(kind).record(option), whole);
+    if (label.isEmpty())
+        return ParamValueCodec::text(whole);
+    // A function the kind shares with the copter keeps the station's words.
+    const QString copter = WriteEffects::labelOf(WriteEffects::facts(WriteEffects::Documentation::Copter).record(option), whole);
+    return copter == label && table().contains(int(whole)) ? name(int(whole)) : label;
 }
 
 } // namespace RcOptionMeanings

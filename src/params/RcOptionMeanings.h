@@ -26,10 +26,15 @@ constexpr int kMount1Yaw = 214;
 // Rows of the table.
 constexpr int kCount = 119;
 
-// The function's name; "Unknown" for a value the table lacks.
+// The function's name in the station's table (the functions the station
+// places itself); "Unknown" for a value the table lacks.
 QString name(int code);
-// The same for a parameter value as the vehicle reported it: truncated
-// toward zero; NaN and values beyond an int are "Unknown".
+// What a parameter value as the vehicle reported it means on the vehicle
+// connected now, truncated toward zero: each kind numbers its functions its
+// own way, so the kind's documentation names it (WriteEffects::facts), and
+// a value it does not list, or a kind that lists none (a plane, a sub,
+// PX4), is said as its number. With no vehicle heard yet, the station's
+// table as name(). NaN and values beyond an int are "Unknown".
 QString nameOfValue(float value);
 
 } // namespace RcOptionMeanings

@@ -7,6 +7,7 @@
 #include "ParamValueCodec.h"
 #include "RcOptionMeanings.h"
 #include "ReportedParams.h"
+#include "StationParamFacts.h"
 #include "VehicleModes.h"
 #include "WriteConsent.h"
 
@@ -890,13 +891,16 @@ Documentation documentationOf(uint8_t autopilot, uint8_t type)
         return Documentation::Px4;
     if (autopilot != MAV_AUTOPILOT_ARDUPILOTMEGA)
         return Documentation::None;
-    // The kind the modes already know the vehicle by; plane and sub have no
-    // shipped documentation.
+    // The kind the modes already know the vehicle by.
     switch (VehicleModes::kindOfMavType(type)) {
     case VehicleModes::Kind::Copter:
         return Documentation::Copter;
     case VehicleModes::Kind::Rover:
         return Documentation::Rover;
+    case VehicleModes::Kind::Plane:
+        return Documentation::Plane;
+    case VehicleModes::Kind::Sub:
+        return Documentation::Sub;
     default:
         return Documentation::None;
     }
@@ -910,9 +914,9 @@ Documentation vehicleDocumentation()
 
 const ParamMetaData &facts(Documentation kind)
 {
-    // Loaded once per kind, at its first judgement.
-    static ParamMetaData loaded[3];
-    static bool tried[3] = {false, false, false};
+    // Loaded once per kind, at its first use.
+    static ParamMetaData loaded[5];
+    static bool tried[5] = {false, false, false, false, false};
     static const ParamMetaData none;
     const struct
     {
@@ -926,7 +930,12 @@ const ParamMetaData &facts(Documentation kind)
         return none;
     if (!tried[at]) {
         tried[at] = true;
-        loaded[at].load(QString::fromLatin1(documents[at].path), QString::fromLatin1(documents[at].section));
+        if (kind == Documentation::Plane || kind == Documentation::Sub)
+            StationParamFacts::fill(&loaded[at], kind == Documentation::Plane ? StationParamFacts::Plane
+                                                                              : StationParamFacts::Sub,
+                                    facts(Documentation::Copter), facts(Documentation::Rover));
+        else
+            loaded[at].load(QString::fromLatin1(documents[at].path), QString::fromLatin1(documents[at].section));
     }
     return loaded[at];
 }

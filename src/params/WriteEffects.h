@@ -47,7 +47,9 @@ class ParamConfirmation;
 // unmapped, reversed or given up (InputLost), any other protection turned
 // off or weakened (ProtectionOff). Where no documentation of the kind is
 // shipped (a plane, a sub) the station's own table names its protective
-// parameters and the value that turns each off.
+// parameters and the value that turns each off; the value labels the
+// station keeps for those kinds (StationParamFacts) judge as the shipped
+// ones do where they list the name.
 //
 // Beside those, the station's own knowledge:
 // - Restart: a command that stops or restarts the vehicle (reboot, the
@@ -120,12 +122,17 @@ struct Effect
 // A value the vehicle holds or is about to hold; false when it has none.
 using Lookup = std::function<bool(const QString &name, double *value)>;
 
-// Whose documentation judges a vehicle: its autopilot and its type.
-enum class Documentation { Copter, Rover, Px4, None };
+// Whose documentation judges a vehicle: its autopilot and its type. Plane
+// and Sub have no shipped documentation: their facts are the station's own
+// table (StationParamFacts), value labels only.
+enum class Documentation { Copter, Rover, Px4, Plane, Sub, None };
 Documentation documentationOf(uint8_t autopilot, uint8_t type);
 // The vehicle's on the link (None before its first heartbeat).
 Documentation vehicleDocumentation();
-// The shipped facts of the kind (empty for None).
+// The facts of the kind: the shipped documentation's, the station's own
+// table for a plane and a sub (empty for None). The one source of what a
+// value means: the pages, the choosers, the dashboard and this judgement
+// read it alike.
 const ParamMetaData &facts(Documentation kind);
 // The unit the kind's documentation writes for the name ("V", "cm", "s",
 // "m/s"), as written; empty where it gives none, or where it lists the

@@ -362,6 +362,11 @@ private slots:
             {Documentation::None, "RC3_REVERSED", 0, 1, Kind::InputLost, "reverses"},
             {Documentation::None, "Q_ENABLE", 1, 0, Kind::Frame, "Q_ENABLE from 1 to 0"},
             {Documentation::None, "Q_ENABLE", 0, 1, Kind::Frame, "Q_ENABLE from 0 to 1"},
+            // A plane's and a sub's actions in the station's own table: the
+            // same labels the pages show.
+            {Documentation::Plane, "BATT_FS_LOW_ACT", 2, 0, Kind::ProtectionOff, "(BATT_FS_LOW_ACT: \"Land\" to \"None\")"},
+            {Documentation::Plane, "BATT2_MONITOR", 4, 0, Kind::ProtectionOff, "battery monitor"},
+            {Documentation::Sub, "FS_GCS_ENABLE", 4, 0, Kind::ProtectionOff, "\"Enter surface mode\" to \"Disabled\""},
         };
         for (const Row &r : rows)
             QTest::addRow("%s %g to %g", r.name, r.held, r.value)
@@ -450,8 +455,10 @@ private slots:
         QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_GROUND_ROVER), Documentation::Rover);
         QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SURFACE_BOAT), Documentation::Rover);
         QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_PX4, MAV_TYPE_QUADROTOR), Documentation::Px4);
-        QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING), Documentation::None);
-        QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE), Documentation::None);
+        // A plane and a sub: the station's own table.
+        QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_FIXED_WING), Documentation::Plane);
+        QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_ARDUPILOTMEGA, MAV_TYPE_SUBMARINE), Documentation::Sub);
+        QCOMPARE(WriteEffects::documentationOf(MAV_AUTOPILOT_GENERIC, MAV_TYPE_QUADROTOR), Documentation::None);
     }
 };
 

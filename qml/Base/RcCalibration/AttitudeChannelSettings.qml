@@ -48,12 +48,13 @@ Rectangle {
     property int rollChannel: 0
     property int pitchChannel: 0
     property int yawChannel: 0
-    // FS_THR_ENABLE of each failsafe choice, in the order shown.
-    readonly property var failsafeCodes: [0, 1, 3, 2, 7]
-    readonly property var failsafeKeys: ["disable", "autoReturn", "autoLand", "autoStop", "stopThenLand"]
-    // What the firmware means by the values the page offers no choice for.
-    readonly property var failsafeMeanings: ({ 4: "fsThrSmartRtlOrRtl", 5: "fsThrSmartRtlOrLand",
-                                               6: "fsThrLandStartOrRtl" })
+    // The failsafe choices (FS_THR_ENABLE): the ones the vehicle's kind
+    // documents, in its words ({value, label}), those that end the flight
+    // left out; each kind numbers them its own way.
+    readonly property var failsafeList: failsafeParam.choices.filter(function(c) {
+        return !FailsafeActions.endsFlight(c.label)
+    })
+    readonly property var failsafeCodes: failsafeList.map(function(c) { return c.value })
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
@@ -88,33 +89,21 @@ Rectangle {
     }
     property string failsafeVehicleText: ""
 
-    // A choice is shown only where the vehicle's parameter documentation
-    // offers its value: a value the firmware documents as removed (2, which
-    // copter firmware since 4.0 no longer acts on) is never written from here.
-    function failsafeOffered(index) {
-        return failsafeParam.offers(failsafeCodes[index])
-    }
-
     function showFailsafe() {
         if (failsafeChoices.count < failsafeCodes.length)
             return
         var value = failsafeParam.value
         var index = failsafeCodes.indexOf(value)
-        if (index >= 0 && !failsafeOffered(index))
-            index = -1
         for (var c = 0; c < failsafeCodes.length; ++c) {
             failsafeChoices.itemAt(c).checked = c === index
             failsafeChoices.itemAt(c).enabled = failsafeParam.present
-            failsafeChoices.itemAt(c).visible = failsafeOffered(c)
         }
         if (index < 0)
             failsafeGroup.checkedButton = null
-        // The page's words for the value, else the documentation's.
-        var meaning = failsafeMeanings[value]
+        // A value without a choice: the documentation's words, else its number.
         var documented = isNaN(value) ? "" : failsafeParam.meaningOf(value)
         failsafeVehicleText = isNaN(value) || index >= 0 ? ""
-                              : text("vehicleChoice").arg(meaning !== undefined ? value + " " + text(meaning)
-                                                          : documented !== "" ? documented : String(value))
+                              : text("vehicleChoice").arg(documented !== "" ? documented : String(value))
         failsafeChanged = false
     }
 
@@ -419,10 +408,12 @@ Rectangle {
             spacing: StyleGlobalConsts.defaultButtonRadius()
             Repeater {
                 id: failsafeChoices
-                model: attitudeChannelSettings.failsafeKeys.length
+                model: attitudeChannelSettings.failsafeList
+                // Another kind's list: its choices show the vehicle's value.
+                onItemAdded: Qt.callLater(attitudeChannelSettings.showFailsafe)
                 delegate: GenericRadioButton {
-                    objectName: "failsafe_" + attitudeChannelSettings.failsafeCodes[index]
-                    text: attitudeChannelSettings.text(attitudeChannelSettings.failsafeKeys[index])
+                    objectName: "failsafe_" + modelData.value
+                    text: modelData.label
                     ButtonGroup.group: failsafeGroup
                     onClicked: attitudeChannelSettings.failsafeChanged = true
                 }

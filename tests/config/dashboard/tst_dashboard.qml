@@ -379,9 +379,10 @@ TestCase {
         question().cancelButtonClickSignal()
         var d = dashboard()
         var low = findChild(d, "protectLowAction")
-        // The vehicle's meaning, as the protection page says it: 2 return, 1 land.
-        compare(low.lblVal, "Auto-Return")
-        compare(findChild(d, "protectCriticalAction").lblVal, "Auto-Land")
+        // The vehicle's meaning, in its kind's documentation's words as the
+        // protection page says it: 2 return, 1 land.
+        compare(low.lblVal, "RTL")
+        compare(findChild(d, "protectCriticalAction").lblVal, "Land")
         compare(findChild(d, "protectReturnAlt").lblVal, "1500 cm")
         compare(findChild(d, "frameClassText").text, "Hexacopter")
         compare(findChild(d, "frameTypeText").text, "X")
@@ -403,7 +404,7 @@ TestCase {
         tryCompare(low, "lblVal", "Terminate")
         bench.setVehicleValue("BATT_FS_LOW_ACT", 3)
         d.protectVoltageValue()
-        tryCompare(low, "lblVal", "Smart Return/Return")
+        tryCompare(low, "lblVal", "SmartRTL or RTL")
     }
 
     // A PX4 custom mode carries its main mode in bits 16-23 and its sub mode
@@ -798,7 +799,7 @@ TestCase {
         tryCompare(findChild(d, "batteryVoltageText"), "text", "12.60 V")
         compare(findChild(d, "frameClassText").text, "Quadcopter")
         compare(findChild(d, "frameTypeText").text, "X")
-        compare(d.lowActionText, "Auto-Return")
+        compare(d.lowActionText, "RTL")
         tryVerify(function() { return sensorTexts().indexOf("OA : R21 Front") >= 0 }, 5000)
 
         bench.disconnectVehicle()

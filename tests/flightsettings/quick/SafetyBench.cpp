@@ -16,6 +16,7 @@
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
+#include "ParamMetaData.h"
 #include "QmlSource.h"
 #include "ParamConfirmation.h"
 #include "SettingsHandler.h"
@@ -117,6 +118,70 @@ bool SafetyBench::connectPx4Vehicle()
                                                    sim->startHeartbeats(200);
                                                });
     return vehicleReady();
+}
+
+bool SafetyBench::connectKindVehicle(const QString &kind, const QVariantMap &params)
+{
+    const QHash<QString, uint8_t> types {{QStringLiteral("copter"), MAV_TYPE_QUADROTOR},
+                                         {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
+                                         {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
+                                         {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
+                                         {QStringLiteral("px4"), MAV_TYPE_QUADROTOR}};
+    if (!types.contains(kind))
+        return false;
+    disconnectVehicle();
+    const bool px4 = kind == QLatin1String("px4");
+    const uint8_t type = types.value(kind);
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [px4, type](SimVehicle *sim) {
+        sim->setVehicleType(type);
+        if (px4) {
+            sim->setPx4(true);
+            sim->startHeartbeats(200);
+        }
+    });
+    return vehicleReady();
+}
+
+namespace {
+ParamMetaRecord shippedRecord(const QString &kind, const QString &name)
+{
+    static QHash<QString, ParamMetaData> loaded;
+    const QHash<QString, QString> sections {{QStringLiteral("copter"), QStringLiteral("Copter")},
+                                            {QStringLiteral("rover"), QStringLiteral("Rover")},
+                                            {QStringLiteral("px4"), QStringLiteral("PX4")}};
+    if (!sections.contains(kind))
+        return ParamMetaRecord();
+    if (!loaded.contains(kind))
+        loaded[kind].load(QStringLiteral(SKYHOLD_SOURCE_DIR "/resources/localFiles/paramfacts/") + kind
+                              + QStringLiteral(".xml"),
+                          sections.value(kind));
+    return loaded[kind].record(name);
+}
+
+// The label of `code` in a "code:label,..." list; "" where it has none.
+QString labelIn(const QString &list, double code)
+{
+    for (const QString &pair : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int colon = pair.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        if (colon > 0 && pair.left(colon).trimmed().toDouble(&ok) == code && ok)
+            return pair.mid(colon + 1).trimmed();
+    }
+    return QString();
+}
+} // namespace
+
+QString SafetyBench::shippedLabel(const QString &kind, const QString &name, double value) const
+{
+    return labelIn(shippedRecord(kind, name).values, value);
+}
+
+QString SafetyBench::shippedBitLabel(const QString &kind, const QString &name, int bit) const
+{
+    int n = 0;
+    while (n < 31 && (1 << n) != bit)
+        ++n;
+    return n < 31 ? labelIn(shippedRecord(kind, name).bitmask, n) : QString();
 }
 
 bool SafetyBench::connectSilentVehicle(const QVariantMap &params)

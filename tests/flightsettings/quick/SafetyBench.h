@@ -43,6 +43,16 @@ public:
     // the parameters of `skyhold-simvehicle --px4`.
     Q_INVOKABLE bool connectStrictVehicle(const QVariantMap &params);
     Q_INVOKABLE bool connectPx4Vehicle();
+    // A vehicle of a kind ("copter", "rover", "plane", "sub": ArduPilot with
+    // that kind's heartbeat type; "px4": a PX4 quadrotor) with these
+    // parameters; false for another word or when the link did not open.
+    Q_INVOKABLE bool connectKindVehicle(const QString &kind, const QVariantMap &params);
+    // What the shipped documentation of a kind ("copter", "rover", "px4")
+    // says a value of the name means, read from its file here: the value's
+    // label, or the label of the bit (its value: 1, 2, 4...); "" where it
+    // says nothing.
+    Q_INVOKABLE QString shippedLabel(const QString &kind, const QString &name, double value) const;
+    Q_INVOKABLE QString shippedBitLabel(const QString &kind, const QString &name, int bit) const;
     // A copter with these parameters that takes every write and never
     // answers one (no echo), and one that refuses every command.
     Q_INVOKABLE bool connectSilentVehicle(const QVariantMap &params);

@@ -140,32 +140,33 @@ Item {
 
         function test_failsafe_data() {
             return [
-                // Auto-Stop (2) is documented as removed from current copter
-                // firmware: not offered; a vehicle holding it is said, never rewritten.
+                // 2 is documented as removed from current copter firmware:
+                // not offered; a vehicle holding it is said, never rewritten.
                 { tag: "2 removed: checks nothing and is said", value: 2, checked: "", written: [],
                   said: "Vehicle: 2 (Enabled Continue with Mission in Auto Mode (Removed in 4.0+))" },
-                { tag: "4 checks nothing and is said", value: 4, checked: "", written: [],
-                  said: "Vehicle: 4 (SmartRTL or RTL)" },
-                { tag: "5 is said", value: 5, checked: "", written: [], said: "Vehicle: 5 (SmartRTL or Land)" },
-                { tag: "7 is Brake or Land", value: 7, checked: "failsafe_7", written: [], said: "" }
+                { tag: "4 is SmartRTL or RTL", value: 4, checked: "failsafe_4", written: [], said: "",
+                  text: "Enabled always SmartRTL or RTL" },
+                { tag: "5 is SmartRTL or Land", value: 5, checked: "failsafe_5", written: [], said: "",
+                  text: "Enabled always SmartRTL or Land" },
+                { tag: "7 is Brake or Land", value: 7, checked: "failsafe_7", written: [], said: "",
+                  text: "Enabled always Brake or Land" }
             ]
         }
 
+        // The choices are the copter documentation's, in its words, but the
+        // removed one.
         function test_failsafe(data) {
             open({ "FS_THR_ENABLE": data.value })
-            // Known as a copter once connected: the choices follow its documentation.
             bench.setVehicleType("QuadCopter")
-            var codes = [0, 1, 3, 2, 7]
+            var codes = [0, 1, 3, 4, 5, 6, 7]
             for (var i = 0; i < codes.length; ++i)
                 compare(child("failsafe_" + codes[i]).checked, "failsafe_" + codes[i] === data.checked)
+            compare(findChild(page, "failsafe_2"), null)
             compare(page.failsafeChanged, false)
             compare(child("failsafeVehicleText").text, data.said)
             compare(child("failsafeVehicleText").visible, data.said !== "")
-            // Only the choices the vehicle's documentation lists as in force.
-            for (var k = 0; k < codes.length; ++k)
-                compare(child("failsafe_" + codes[k]).visible, codes[k] !== 2, "failsafe_" + codes[k])
             if (data.checked !== "")
-                compare(child(data.checked).text, data.value === 7 ? "Brake or Land" : "Auto-Stop")
+                compare(child(data.checked).text, data.text)
             pressUpdate()
             compare(writes().filter(function(w) { return w.indexOf("FS_THR_ENABLE") === 0 }), data.written)
         }

@@ -20,7 +20,7 @@ Item {
 
         function init() {
             if (!MySerialPort.isSerialPortOpen())
-                verify(bench.connectVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100,
+                verify(bench.connectVehicle({ "FENCE_ENABLE": 0, "FENCE_ACTION": 9, "FENCE_ALT_MAX": 100,
                                               "FENCE_RADIUS": 300 }))
             // An ArduCopter, as its banner names it: the metadata of its type
             // gives the fields their ranges.
@@ -52,11 +52,10 @@ Item {
 
         function test_shownAsStored() {
             compare(child("fenceSwitch").checked, false)
-            // An action the list has no entry for (2, always land) is said
-            // with its meaning in the vehicle's metadata, not shown as
-            // another entry.
+            // An action the copter's documentation does not list (9) is
+            // said as its number, not shown as another entry.
             compare(child("fenceActionBox").currentIndex, -1)
-            compare(child("fenceActionBox").displayText, "Vehicle: 2 (Always Land)")
+            compare(child("fenceActionBox").displayText, "Vehicle: 9")
             compare(child("fenceAltitudeField").text, "100")
             compare(child("fenceRadiusField").text, "300")
         }

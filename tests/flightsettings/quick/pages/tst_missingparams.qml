@@ -75,7 +75,9 @@ Item {
                   },
                   button: "updateFailsafeButton", box: "protectPageMessage", written: protectFailsafeNames,
                   choices: { "lowActionBox": "BATT_FS_LOW_ACT", "criticalActionBox": "BATT_FS_CRT_ACT",
-                             "gcsActionBox": "FS_GCS_ENABLE", "option_1": "FS_OPTIONS" },
+                             "gcsActionBox": "FS_GCS_ENABLE" },
+                  // No option of FS_OPTIONS is offered, yet the name is said.
+                  absent: { "option_1": "FS_OPTIONS" },
                   success: "Parameters are sent to device" },
                 { tag: "protect return", bound: true, url: "qrc:/Safety/Protect.qml",
                   empty: ["returnAltitudeField", "landSpeedField"],
@@ -230,6 +232,11 @@ Item {
                 else
                     verify(!child(c).checked, c)
                 verify(line.text.indexOf(choices[c]) >= 0, choices[c])
+            }
+            var absent = data.absent || {}
+            for (var a in absent) {
+                compare(findChild(page, a), null, a)
+                verify(line.text.indexOf(absent[a]) >= 0, absent[a])
             }
 
             data.fill()

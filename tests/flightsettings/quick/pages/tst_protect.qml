@@ -165,19 +165,29 @@ Item {
             compare(tables.getParamValue(), Number(data.writes[0].split("=")[1]))
         }
 
+        // The choices are the copter documentation's, in its words; the
+        // ground-station failsafe's removed value (2) is not among them.
         function test_failsafeActions_data() {
             return [
-                { tag: "low land, critical return, GCS mission", low: 1, critical: 2, gcs: 2,
-                  logs: ["Battery low action Auto Land", "Battery critical action Auto-Return", "GCS fault protection Continue Mission"] },
+                { tag: "low land, critical return, GCS land", low: 1, critical: 2, gcs: 5,
+                  logs: ["Battery low action Land", "Battery critical action RTL", "GCS fault protection Land"] },
                 { tag: "all disabled", low: 0, critical: 0, gcs: 0,
-                  logs: ["Battery low action disable", "Battery critical action disable", "GCS fault protection disable"] },
+                  logs: ["Battery low action None", "Battery critical action None", "GCS fault protection Disabled/NoAction"] },
                 { tag: "smart returns", low: 3, critical: 4, gcs: 4,
-                  logs: ["Battery low action Smart Return/Return", "Battery critical action Smart Return/Land", "GCS fault protection Smart Return/Land"] },
+                  logs: ["Battery low action SmartRTL or RTL", "Battery critical action SmartRTL or Land", "GCS fault protection SmartRTL or Land"] },
                 { tag: "return, land, smart return", low: 2, critical: 1, gcs: 3,
-                  logs: ["Battery low action Auto Return", "Battery critical action Auto-Land", "GCS fault protection Smart Return/Return"] },
+                  logs: ["Battery low action RTL", "Battery critical action Land", "GCS fault protection SmartRTL or RTL"] },
                 { tag: "smart land, smart return, return", low: 4, critical: 3, gcs: 1,
-                  logs: ["Battery low action Smart Return/Land", "Battery critical action Smart Return/Return", "GCS fault protection Auto-Return"] }
+                  logs: ["Battery low action SmartRTL or Land", "Battery critical action SmartRTL or RTL", "GCS fault protection RTL"] }
             ]
+        }
+
+        // The entry of a box that stands for the value.
+        function choose(name, value) {
+            var box = child(name)
+            var at = box.paramCodes.indexOf(value)
+            verify(at >= 0, name + " offers " + value)
+            box.currentIndex = at
         }
 
         function test_failsafeActions(data) {
@@ -188,9 +198,9 @@ Item {
                 WriteEffects.consent("BATT_FS_CRT_ACT", 0)
             if (data.gcs === 0)
                 WriteEffects.consent("FS_GCS_ENABLE", 0)
-            child("lowActionBox").currentIndex = data.low
-            child("criticalActionBox").currentIndex = data.critical
-            child("gcsActionBox").currentIndex = data.gcs
+            choose("lowActionBox", data.low)
+            choose("criticalActionBox", data.critical)
+            choose("gcsActionBox", data.gcs)
             child("lowVoltField").text = "14.2"
             child("criticalVoltField").text = "13.6"
             child("lowMahField").text = "1200"

@@ -118,9 +118,9 @@ Item {
         // that changed something else leaves it as the vehicle has it.
         function test_unlistedChoiceKept_data() {
             return [
-                { tag: "fence action 2", url: "qrc:/Safety/GeoFence.qml",
-                  params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
-                  box: "fenceActionBox", shows: "Vehicle: 2", edit: { "fenceRadiusField": "350" },
+                { tag: "fence action 9", url: "qrc:/Safety/GeoFence.qml",
+                  params: { "FENCE_ENABLE": 1, "FENCE_ACTION": 9, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300 },
+                  box: "fenceActionBox", shows: "Vehicle: 9", edit: { "fenceRadiusField": "350" },
                   button: "updateButton", dialog: "geoFencePageMessage", kept: "FENCE_ACTION",
                   sent: ["FENCE_RADIUS=350"] },
                 // The documentation's meaning; a capacity-only Update leaves it.
@@ -135,7 +135,7 @@ Item {
                             // Bit 64 is an option no page shows: it stays.
                             "FS_OPTIONS": 80, "FS_GCS_ENABLE": 1, "RTL_ALT": 1500, "LAND_SPEED": 50,
                             "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17 },
-                  box: "lowActionBox", shows: "Vehicle: Terminate", edit: { "lowVoltField": "10.6" },
+                  box: "lowActionBox", shows: "Vehicle: 5 (Terminate)", edit: { "lowVoltField": "10.6" },
                   button: "updateFailsafeButton", dialog: "protectPageMessage", kept: "BATT_FS_LOW_ACT",
                   sent: ["BATT_LOW_VOLT=10.6"] },
                 { tag: "pump output of a motor", url: "qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml",
@@ -214,7 +214,7 @@ Item {
 
         // The operator's pick replaces the vehicle's unlisted value.
         function test_unlistedChoicePicked() {
-            verify(connect("connectVehicle", { "FENCE_ENABLE": 1, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100,
+            verify(connect("connectVehicle", { "FENCE_ENABLE": 1, "FENCE_ACTION": 9, "FENCE_ALT_MAX": 100,
                                           "FENCE_RADIUS": 300 }))
             makePage("qrc:/Safety/GeoFence.qml")
             var box = child("fenceActionBox")
@@ -341,14 +341,14 @@ Item {
             compare(range.text, data.range)
         }
 
-        // One meaning per battery failsafe value: the vehicle's, on Protect
-        // and in the table the dashboard reads.
+        // One meaning per battery failsafe value: the vehicle kind's
+        // documentation's, on Protect and where the dashboard reads it.
         function test_batteryActionMeaning_data() {
             return [
-                { tag: "1 land", value: 1, text: "Auto-Land" },
-                { tag: "2 return", value: 2, text: "Auto-Return" },
-                { tag: "3", value: 3, text: "Smart Return/Return" },
-                { tag: "4", value: 4, text: "Smart Return/Land" }
+                { tag: "1 land", value: 1, text: "Land" },
+                { tag: "2 return", value: 2, text: "RTL" },
+                { tag: "3", value: 3, text: "SmartRTL or RTL" },
+                { tag: "4", value: 4, text: "SmartRTL or Land" }
             ]
         }
 
@@ -357,7 +357,7 @@ Item {
             makePage("qrc:/Safety/Protect.qml")
             compare(child("lowActionBox").displayText, data.text)
             compare(child("criticalActionBox").displayText, data.text)
-            compare(FailsafeActions.batteryActionText(data.value), data.text)
+            compare(FailsafeActions.actionText("BATT_FS_LOW_ACT", data.value), data.text)
         }
 
         // The pages with values they cannot show, in both themes and at two
@@ -366,7 +366,7 @@ Item {
             if (bench.shotDir() === "")
                 skip("SKYHOLD_SHOT_DIR not set")
             verify(connect("connectVehicle", {
-                "FENCE_ENABLE": 3, "FENCE_ACTION": 2, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300,
+                "FENCE_ENABLE": 3, "FENCE_ACTION": 9, "FENCE_ALT_MAX": 100, "FENCE_RADIUS": 300,
                 "BATT_FS_LOW_ACT": 5, "BATT_FS_CRT_ACT": 7, "BATT_LOW_VOLT": 10.5, "BATT_CRT_VOLT": 10,
                 "BATT_LOW_MAH": 0, "BATT_CRT_MAH": 0, "BATT_VLT_OFFSET": 0, "BATT_AMP_OFFSET": 0, "FS_GCS_ENABLE": 9,
                 "RTL_ALT": 1500, "LAND_SPEED": 50, "BATT_VOLT_MULT": 10.1, "BATT_AMP_PERVLT": 17,

@@ -51,7 +51,11 @@ Item {
                       "gcsActionBox": "FS_GCS_ENABLE", "lowVoltField": "BATT_LOW_VOLT",
                       "criticalVoltField": "BATT_CRT_VOLT", "lowMahField": "BATT_LOW_MAH",
                       "criticalMahField": "BATT_CRT_MAH", "voltOffsetField": "BATT_VLT_OFFSET",
-                      "ampOffsetField": "BATT_AMP_OFFSET", "option_1": "FS_OPTIONS", "option_16": "FS_OPTIONS",
+                      "ampOffsetField": "BATT_AMP_OFFSET",
+                      // The options are the bits the vehicle's kind documents:
+                      // none for a vehicle without the name.
+                      "option_1": { param: "FS_OPTIONS", documented: true },
+                      "option_16": { param: "FS_OPTIONS", documented: true },
                       "returnAltitudeField": "RTL_ALT", "landSpeedField": "LAND_SPEED",
                       "multiplierField": "BATT_VOLT_MULT", "ampsPerVoltField": "BATT_AMP_PERVLT" },
           updates: ["updateFailsafeButton", "updateReturnButton", "updateVoltageButton", "updateCurrentButton"],
@@ -170,7 +174,8 @@ Item {
         { tag: "radio settings, failsafe", url: "qrc:/Base/RcCalibration/AttitudeChannelSettings.qml",
           params: radioParams, controls: radioControls,
           updates: ["updateButton"], dialog: "attitudePageMessage", success: "parameterMessage",
-          change: { control: "failsafe_3", click: true, name: "FS_THR_ENABLE", value: 3, button: "updateButton" },
+          change: { control: "failsafe_3", click: true, name: "FS_THR_ENABLE", value: 3, button: "updateButton",
+                    documented: true },
           lacks: "FS_THR_ENABLE" },
         { tag: "sensors", url: "qrc:/Base/Sensors/Calibration.qml",
           params: { "COMPASS_DEC": 0.1, "COMPASS_CAL_FIT": 16, "COMPASS_DEV_ID": 97539, "COMPASS_USE": 1,
@@ -221,8 +226,11 @@ Item {
     readonly property var radioControls: ({ "deadZoneField": "THR_DZ", "safetySwitch": "PILOT_THR_BHV",
         "rssiTypeBox": "RSSI_TYPE", "rssiChannelBox": "RSSI_CHANNEL", "rssiLowField": "RSSI_CHAN_LOW",
         "rssiHighField": "RSSI_CHAN_HIGH",
-        "failsafe_0": { param: "FS_THR_ENABLE", is: 0 }, "failsafe_1": { param: "FS_THR_ENABLE", is: 1 },
-        "failsafe_3": { param: "FS_THR_ENABLE", is: 3 },
+        // The failsafe's choices are the ones the vehicle's kind documents:
+        // none for a vehicle without the name.
+        "failsafe_0": { param: "FS_THR_ENABLE", is: 0, documented: true },
+        "failsafe_1": { param: "FS_THR_ENABLE", is: 1, documented: true },
+        "failsafe_3": { param: "FS_THR_ENABLE", is: 3, documented: true },
         "flightModeSelector1": { param: "FLTMODE1", codes: [5, 6, 9] },
         "flightModeSelector2": { param: "FLTMODE3", codes: [5, 6, 9] },
         "flightModeSelector3": { param: "FLTMODE5", codes: [5, 6, 9] } })
@@ -647,10 +655,15 @@ Item {
         // Every control shows the value the vehicle holds now.
         function verifyShowsVehicle(data) {
             for (var name in data.page.controls) {
-                var control = child(name)
                 var spec = data.page.controls[name]
                 var param = typeof spec === "string" ? spec : spec.param
                 var v = bench.vehicleValue(param)
+                // A documented choice of a name the vehicle lacks is not there.
+                if (spec.documented && isNaN(v)) {
+                    compare(findChild(page, name), null, name + " offered for a name the vehicle lacks")
+                    continue
+                }
+                var control = child(name)
                 tryVerify(function() { return showsValue(control, v, typeof spec === "string" ? undefined : spec) },
                           5000,
                           name + " shows the vehicle's " + param + " " + v + " (shows " +
@@ -729,13 +742,18 @@ Item {
             makePage(data.page.url, data.page.props)
             openDialog(data)
             var change = data.page.change
-            var control = child(change.control)
             // The names the change writes that the vehicle has.
             var names = (change.names !== undefined ? change.names : [change.name]).filter(function(n) {
                 return !isNaN(bench.vehicleValue(n))
             })
             var had = names.length > 0 ? bench.vehicleValue(names[0]) : NaN
-            if (isNaN(had)) {
+            // A documented choice of a name the vehicle lacks is not there
+            // to be chosen.
+            var absent = change.documented === true && isNaN(had)
+            var control = absent ? null : child(change.control)
+            if (absent)
+                compare(findChild(page, change.control), null, change.control)
+            else if (isNaN(had)) {
                 // A name the vehicle lacks takes no typing.
                 verify(!(control.field !== undefined ? control.field.enabled : control.enabled),
                        change.control + " is closed to typing")
@@ -753,7 +771,9 @@ Item {
                 verify(question.indexOf(change.asks) >= 0, question)
                 verify(WriteEffects.consent(change.name, change.value, WriteEffects.questionState()))
             }
-            if (change.text !== undefined)
+            if (absent) {
+                // Nothing to choose.
+            } else if (change.text !== undefined)
                 type(control, change.text)
             else if (change.click && control.enabled) {
                 control.checked = true
@@ -769,7 +789,7 @@ Item {
             if (change.button !== undefined)
                 child(change.button).clicked()
             // A choice that sends by itself says nothing when it was closed.
-            var said = change.button !== undefined || control.enabled ? message(data) : ""
+            var said = change.button !== undefined || (!absent && control.enabled) ? message(data) : ""
             var sent = sentNames()
             verifyOnlyReported(data, sent)
             compare(sent, names)
@@ -954,10 +974,11 @@ Item {
 
         function test_vehicleWordsFit_data() {
             return [
-                { tag: "protect, low battery action 6", url: "qrc:/Safety/Protect.qml",
-                  params: { "BATT_FS_LOW_ACT": 6, "BATT_FS_CRT_ACT": 1 }, box: "lowActionBox" },
-                { tag: "protect, critical battery action 6", url: "qrc:/Safety/Protect.qml",
-                  params: { "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 6 }, box: "criticalActionBox" }
+                // Terminate: said, never offered.
+                { tag: "protect, low battery action 5", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 5, "BATT_FS_CRT_ACT": 1 }, box: "lowActionBox" },
+                { tag: "protect, critical battery action 5", url: "qrc:/Safety/Protect.qml",
+                  params: { "BATT_FS_LOW_ACT": 2, "BATT_FS_CRT_ACT": 5 }, box: "criticalActionBox" }
             ]
         }
 
