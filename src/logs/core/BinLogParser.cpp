@@ -30,7 +30,185 @@ QString fieldText(const uchar *bytes, int width, bool scrambled, quint8 key)
     return QString::fromUtf8(plain, used);
 }
 
+// A byte that a name or a field name of a format record can hold: the
+// logger writes printable ASCII only, and a comma only between field names.
+bool nameByte(uchar c)
+{
+    return c > 0x20 && c < 0x7F && c != ',';
+}
+
+bool readableName(const QByteArray &piece)
+{
+    if (piece.isEmpty())
+        return false;
+    for (const char c : piece) {
+        if (!nameByte(uchar(c)))
+            return false;
+    }
+    return true;
+}
+
+// A fixed-width text field whole, as written before scrambling.
+QByteArray plainBytes(const uchar *bytes, int width, bool scrambled, quint8 key)
+{
+    QByteArray plain(width, '\0');
+    for (int i = 0; i < width; ++i)
+        plain[i] = char(scrambled ? bytes[i] ^ key : bytes[i]);
+    return plain;
+}
+
+// The logger pads every text field with NULs. A NUL between two bytes of
+// text is a damaged byte that cut the text there; a byte after two NULs or
+// more is damage in the padding, which leaves the text whole.
+bool cutByDamage(const QByteArray &field)
+{
+    for (int i = 0; i + 1 < field.size(); ++i) {
+        if (field.at(i) == '\0' && field.at(i + 1) != '\0' && (i == 0 || field.at(i - 1) != '\0'))
+            return true;
+    }
+    return false;
+}
+
+// The text of a field as far as it goes: up to its padding (two NULs or the
+// field's end), a lone NUL inside kept as the damaged byte it is.
+QByteArray textOf(const QByteArray &field)
+{
+    int end = field.indexOf(QByteArray(2, '\0'));
+    if (end < 0)
+        end = field.size();
+    while (end > 0 && field.at(end - 1) == '\0')
+        --end;
+    return field.left(end);
+}
+
+// The text of a field with every byte that cannot stand in a name shown as '?'.
+QString shownText(const QByteArray &field)
+{
+    QString shown;
+    for (const char c : textOf(field))
+        shown += nameByte(uchar(c)) ? QChar::fromLatin1(c) : QLatin1Char('?');
+    return shown;
+}
+
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+           + items.last();
+}
+
+// The field names of a format record of `fieldCount` fields. Undamaged, they
+// are the names before the padding, one per field. Otherwise every name that
+// can still be placed is kept and the other fields take placeholders, so that
+// a damaged byte costs names, never rows:
+// - the list up to its first damaged name is whole, so those names keep their
+//   places; the names after its last damaged one are placed from its end;
+// - one name short, with one damaged name that a single foreign byte splits
+//   into two readable ones: that byte stood for the comma (one damaged byte
+//   explains it, and nothing else does);
+// - more names than fields and none damaged: nothing says where the extra
+//   comma is, so no name is placed.
+QStringList readFieldNames(const QByteArray &field, int fieldCount, QString &damage)
+{
+    damage.clear();
+    const int nul = field.indexOf('\0');
+    const QByteArray written = field.left(nul < 0 ? field.size() : nul);
+    QList<QByteArray> pieces = written.isEmpty() ? QList<QByteArray>() : written.split(',');
+    if (!cutByDamage(field) && pieces.size() == fieldCount
+        && std::all_of(pieces.cbegin(), pieces.cend(), readableName)) {
+        QStringList labels;
+        for (const QByteArray &piece : qAsConst(pieces))
+            labels << QString::fromLatin1(piece);
+        return labels;
+    }
+
+    const QByteArray text = textOf(field);
+    pieces = text.isEmpty() ? QList<QByteArray>() : text.split(',');
+    const bool foreignByte = std::any_of(text.cbegin(), text.cend(),
+                                         [](char c) { return c != ',' && !nameByte(uchar(c)); });
+    QString commaBetween;
+    if (pieces.size() == fieldCount - 1) {
+        const int damaged = int(std::count_if(pieces.cbegin(), pieces.cend(),
+                                              [](const QByteArray &p) { return !readableName(p); }));
+        const auto it = std::find_if(pieces.begin(), pieces.end(),
+                                     [](const QByteArray &p) { return !readableName(p); });
+        if (damaged == 1) {
+            const QByteArray piece = *it;
+            const int foreign = int(std::count_if(piece.cbegin(), piece.cend(),
+                                                  [](char c) { return !nameByte(uchar(c)); }));
+            const int at = int(std::find_if(piece.cbegin(), piece.cend(),
+                                            [](char c) { return !nameByte(uchar(c)); })
+                               - piece.cbegin());
+            if (foreign == 1 && at > 0 && at < piece.size() - 1) {
+                const int index = int(it - pieces.begin());
+                pieces[index] = piece.left(at);
+                pieces.insert(index + 1, piece.mid(at + 1));
+                commaBetween = QStringLiteral("%1 and %2").arg(QString::fromLatin1(pieces.at(index)),
+                                                               QString::fromLatin1(pieces.at(index + 1)));
+            }
+        }
+    }
+
+    QVector<QString> placed(fieldCount);
+    const int count = pieces.size();
+    if (count == fieldCount) {
+        for (int i = 0; i < count; ++i) {
+            if (readableName(pieces.at(i)))
+                placed[i] = QString::fromLatin1(pieces.at(i));
+        }
+    } else {
+        int first = 0;
+        while (first < count && readableName(pieces.at(first)))
+            ++first;
+        int last = count - 1;
+        while (last >= 0 && readableName(pieces.at(last)))
+            --last;
+        if (first < count) {
+            const int head = std::min(first, fieldCount);
+            for (int i = 0; i < head; ++i)
+                placed[i] = QString::fromLatin1(pieces.at(i));
+            if (last >= 0) {
+                for (int j = count - 1, i = fieldCount - 1; j > last && i >= head; --j, --i)
+                    placed[i] = QString::fromLatin1(pieces.at(j));
+            }
+        }
+    }
+
+    QStringList labels;
+    QStringList missingAt;
+    QStringList missingAs;
+    for (int i = 0; i < fieldCount; ++i) {
+        if (placed.at(i).isEmpty()) {
+            labels << BinLogParser::placeholderLabel(i);
+            missingAt << QString::number(i + 1);
+            missingAs << labels.last();
+        } else {
+            labels << placed.at(i);
+        }
+    }
+    const QString cause = foreignByte || cutByDamage(field)
+        ? QStringLiteral("its format record's field names hold a damaged byte")
+        : QStringLiteral("its format record has %1 field name%2 for %3 field%4")
+              .arg(count)
+              .arg(count == 1 ? QString() : QStringLiteral("s"))
+              .arg(fieldCount)
+              .arg(fieldCount == 1 ? QString() : QStringLiteral("s"));
+    if (!missingAt.isEmpty())
+        damage = QStringLiteral("%1; every row is read, field%2 %3 under the name%2 %4")
+                     .arg(cause, missingAt.size() > 1 ? QStringLiteral("s") : QString(), listed(missingAt),
+                          listed(missingAs));
+    else if (!commaBetween.isEmpty())
+        damage = QStringLiteral("%1, taken for the comma between %2; every row is read").arg(cause, commaBetween);
+    return labels;
+}
+
 } // namespace
+
+QString BinLogParser::placeholderLabel(int index)
+{
+    return QStringLiteral("Field%1").arg(index + 1);
+}
 
 bool BinLogParser::binDescriptor::valid() const
 {
@@ -112,6 +290,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             messageType = p[2];
             const int bodyStart = position + 3;
+            const bool resyncingBefore = resyncing;
             if (resyncing) {
                 const Candidate candidate = judgeCandidate(data, size, position, lastBlock);
                 if (candidate == Candidate::NeedMore)
@@ -150,6 +329,8 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                     }
                 }
             }
+            if (!slot->known && !resyncingBefore && adoptRows(messageType, data, size, position, lastBlock))
+                slot = &m_typeToDescriptorMap[messageType];
             if (!slot->known) {
                 const QString text =
                     QStringLiteral("Read data without having a valid format descriptor - Message type is ");
@@ -193,6 +374,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 resyncing = true;
                 continue;
             }
+            slot->hadRow = true;
             if (storeDirectly(*slot, data + bodyStart, bodyLength)) {
                 position = bodyStart + bodyLength;
                 // A boot that began while the row was stored names its vehicle
@@ -306,6 +488,68 @@ void BinLogParser::registerWithoutClock()
         storeDescriptor(descriptor);
 }
 
+// One damaged byte turns a format record's type id into another: its rows
+// keep their own id, which no record describes. Their format is the one that
+// has had no row, of their length (the next record begins where it ends them)
+// and, where unit records are logged, of as many fields as the unit record
+// of their id, while its own id has no unit record of its field count. Only
+// one such format names them: two would be a guess. The rows are not read by
+// it (nothing proves the pairing field by field); they are counted as lost
+// rows of its type, named.
+bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    const auto fits = [&](const binDescriptor &d) {
+        if (d.id == fmtTypeId || d.length < 3 || status.droppedTypes().contains(d.name))
+            return false;
+        if (unitFieldCounts.contains(type) && unitFieldCounts.value(type) != d.format.size())
+            return false;
+        if (unitFieldCounts.value(d.id, -1) == d.format.size())
+            return false;
+        const int end = at + d.length;
+        if (end + 2 > size)
+            return lastBlock && end == size;
+        return (data[end] == plainSync1 && data[end + 1] == plainSync2)
+               || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+    };
+    const binDescriptor *found = nullptr;
+    int candidates = 0;
+    for (const TypeSlot &slot : qAsConst(m_typeToDescriptorMap)) {
+        if (slot.known && !slot.hadRow && !slot.refused && fits(slot.descriptor)) {
+            found = &slot.descriptor;
+            ++candidates;
+        }
+    }
+    for (const binDescriptor &d : qAsConst(displacedFormats)) {
+        if (fits(d)) {
+            found = &d;
+            ++candidates;
+        }
+    }
+    // A header whose own type byte was damaged is met once; the rows of a
+    // type are met again and again: the same format must fit twice.
+    Sighting &sighting = sightings[type];
+    ++sighting.rows;
+    const QString candidate = candidates == 1 ? found->name : QString();
+    if (candidate.isEmpty() || candidate != sighting.format) {
+        sighting.format = candidate;
+        return false;
+    }
+    TypeSlot adopted;
+    adopted.known = true;
+    adopted.refused = true;
+    adopted.descriptor = *found;
+    adopted.refusedBodyLength = found->length - 3;
+    const QString reason = QStringLiteral("its format record gives it type %1, its rows are of type %2")
+                               .arg(found->id)
+                               .arg(type);
+    qDebug() << "BinLogParser: rows of type" << type << "are" << found->name << ", not read:" << reason;
+    status.noteTypeDropped(found->name, reason);
+    for (int earlier = 1; earlier < sighting.rows; ++earlier)
+        status.noteRowLost(found->name); // this one is counted as the rows after it
+    m_typeToDescriptorMap[type] = adopted;
+    return true;
+}
+
 bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
 {
     const bool s = scrambled;
@@ -313,9 +557,32 @@ bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
     descriptor.length = s ? (record[1] ^ ScrambleKey::length) : record[1];
     descriptor.name = fieldText(record + 2, 4, s, ScrambleKey::name);
     descriptor.format = fieldText(record + 6, 16, s, ScrambleKey::format);
-    const QString labels = fieldText(record + 22, 64, s, ScrambleKey::labels);
-    if (!labels.isEmpty())
-        descriptor.labels = labels.split(QLatin1Char(','));
+    if (descriptor.id == fmtTypeId) {
+        // Format records are read by their fixed layout, whatever their own
+        // record says.
+        const QString labels = fieldText(record + 22, 64, s, ScrambleKey::labels);
+        if (!labels.isEmpty())
+            descriptor.labels = labels.split(QLatin1Char(','));
+        return true;
+    }
+    // A damaged byte in the name or the format leaves no way to read the
+    // type's rows; the words name the type as far as it can be read.
+    const QByteArray name = plainBytes(record + 2, 4, s, ScrambleKey::name);
+    const QByteArray format = plainBytes(record + 6, 16, s, ScrambleKey::format);
+    const int nameEnd = name.indexOf('\0');
+    if (!readableName(name.left(nameEnd < 0 ? name.size() : nameEnd)) || cutByDamage(name)) {
+        const QString shown = shownText(name);
+        descriptor.name = shown.isEmpty() ? QStringLiteral("type %1").arg(descriptor.id)
+                                          : QStringLiteral("%1 (type %2)").arg(shown).arg(descriptor.id);
+        descriptor.unusableBecause = QStringLiteral("its name in its format record holds a damaged byte");
+    } else if (cutByDamage(format) && !unreadableBecause(descriptor).isEmpty()) {
+        descriptor.unusableBecause = QStringLiteral("a damaged byte cuts its format \"%1\" short")
+                                         .arg(shownText(format));
+    } else if (shownText(format.left(format.indexOf('\0'))).contains(QLatin1Char('?'))) {
+        descriptor.unusableBecause = QStringLiteral("its format \"%1\" holds a damaged byte").arg(shownText(format));
+    }
+    descriptor.labels = readFieldNames(plainBytes(record + 22, 64, s, ScrambleKey::labels),
+                                       descriptor.format.size(), descriptor.labelDamage);
     return true;
 }
 
@@ -330,7 +597,11 @@ void BinLogParser::storePendingAndCurrent(const binDescriptor &descriptor)
 
 void BinLogParser::storeDescriptor(binDescriptor descriptor)
 {
-    if (!descriptor.valid()) {
+    // A record that cannot describe its rows costs its own type, named.
+    const QString refusal = descriptor.id == fmtTypeId
+        ? QString()
+        : (descriptor.unusableBecause.isEmpty() ? unreadableBecause(descriptor) : descriptor.unusableBecause);
+    if (refusal.isEmpty() && !descriptor.valid()) {
         qDebug() << "BinLogParser::storeDescriptor(): Invalid type descriptor found for type"
                  << descriptor.id << ":" << descriptor.name;
         status.addFormatError(messageCount,
@@ -379,6 +650,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         flushPending(slot.descriptor.name);
         flushPending(descriptor.name);
         noteFormatChanged();
+        if (!slot.hadRow && !slot.refused)
+            displacedFormats.append(slot.descriptor);
         slot = TypeSlot();
     }
     slot.known = true;
@@ -390,7 +663,6 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
                          || descriptor.name == QLatin1String("VER");
     slot.descriptor = descriptor;
     slot.values.clear();
-    const QString refusal = descriptor.id == fmtTypeId ? QString() : unreadableBecause(descriptor);
     if (!refusal.isEmpty()) {
         slot.refused = true;
         slot.refusedBodyLength = std::max(0, rowBodyLength(descriptor));
@@ -401,6 +673,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     planPackets(slot);
     if (descriptor.id == fmtTypeId)
         return;
+    if (!descriptor.labelDamage.isEmpty())
+        status.noteLabelsDamaged(descriptor.name, descriptor.labelDamage);
 
     if (descriptor.needsTimeField())
         descriptor.addTimeField(timeFieldName);

@@ -4,6 +4,7 @@
 #include "LogParserBase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVector>
@@ -16,7 +17,20 @@ public:
     {
     public:
         bool valid() const override;
+
+        // What a damaged byte of its format record cost, found as the record
+        // was read. `unusableBecause`: why none of its rows can be read (its
+        // name or its format holds the damage); empty when they can.
+        // `labelDamage`: why some field names stand under placeholders (or
+        // where a damaged byte was read as a comma); empty when every name
+        // was read as written.
+        QString unusableBecause;
+        QString labelDamage;
     };
+
+    // The name a field takes when its format record's names do not say it
+    // (counted from 1, as the operator counts columns).
+    static QString placeholderLabel(int index);
 
     // XOR keys of the scrambled FMT variant (header B5 A2), one per field of
     // the FMT record. Every writer and reader of scrambled logs uses these.
@@ -72,6 +86,7 @@ private:
     {
         bool known = false;
         bool isParm = false;
+        bool hadRow = false;  // a row was read by its format
         bool refused = false; // its format cannot describe its rows: none is read
         int refusedBodyLength = 0; // the body such a row most likely has
         // MSG or VER: where the firmware names itself.
@@ -92,6 +107,11 @@ private:
     static QString unreadableBecause(const binDescriptor &descriptor);
     // The body length its fields take (the declared one when a field is unknown).
     static int rowBodyLength(const binDescriptor &descriptor);
+
+    // Rows of an id no format record describes, met where a record begins:
+    // whether a format record whose type byte was damaged is theirs (the
+    // slot of `type` then holds it, refused, so that they count as its).
+    bool adoptRows(int type, const uchar *data, int size, int at, bool lastBlock);
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
     void storePendingAndCurrent(const binDescriptor &descriptor);
@@ -116,6 +136,17 @@ private:
     qint32 messageType = 0;
     QVector<TypeSlot> m_typeToDescriptorMap;
     QList<binDescriptor> pendingDescriptors;
+    // Formats put out of their slot by a later record of their id before any
+    // row was read by them: a damaged type byte may have lent them that id.
+    QList<binDescriptor> displacedFormats;
+    // Per id without a format: how often its rows were met where a record
+    // begins, and the format that fitted them last.
+    struct Sighting
+    {
+        int rows = 0;
+        QString format;
+    };
+    QHash<int, Sighting> sightings;
     QVector<int> knownLengths{fmtRecordLength};
     QSet<int> describedThisBoot; // type ids whose format came since the log last began // of every type described, the format record's too
 };
