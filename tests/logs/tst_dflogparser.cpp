@@ -1217,8 +1217,9 @@ void TestDFLogParser::timeRepairs()
 // read by the parser and by the reference reader: every type keeps the
 // reference's rows value for value; a record whose field names are damaged
 // gives its rows under the names that can be read (placeholders for the
-// others) and says so; a record that cannot be used costs its own type
-// only, named in the words with the rows it had, whatever field was hit.
+// others) and says so, as does one whose name is damaged, under the name as
+// far as it reads; a record that cannot be used costs its own type only,
+// named in the words with the rows it had, whatever field was hit.
 void TestDFLogParser::damagedFormatRecord_data()
 {
     QTest::addColumn<QString>("log");
@@ -1250,15 +1251,15 @@ void TestDFLogParser::damagedFormatRecord_data()
                               << "gives each row 1 bytes" << QStringList();
     QTest::newRow("length 31") << f << QByteArray("ATT") << 4 << QByteArray() << 31 << lost
                                << "gives each row 31 bytes, its fields take 30" << QStringList();
-    QTest::newRow("name first byte NUL") << f << QByteArray("ATT") << 5 << QByteArray() << 0
-                                         << "?TT (type 35)" << "its name in its format record holds a damaged byte"
-                                         << QStringList();
-    QTest::newRow("name byte 0xD3") << f << QByteArray("ATT") << 6 << QByteArray() << 0xD3
-                                    << "A?T (type 35)" << "its name in its format record holds a damaged byte"
-                                    << QStringList();
-    QTest::newRow("name padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray() << 0xD3
-                                       << "ATT? (type 35)" << "its name in its format record holds a damaged byte"
-                                       << QStringList();
+    QTest::newRow("name first byte NUL") << f << QByteArray("ATT") << 5 << QByteArray() << 0 << QString()
+                                         << "?TT: its name in its format record holds a damaged byte (type 35); "
+                                            "every row is read under this name"
+                                         << names;
+    QTest::newRow("name byte 0xD3") << f << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
+                                    << "A?T: its name in its format record holds a damaged byte (type 35)" << names;
+    QTest::newRow("name padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray() << 0xD3 << QString()
+                                       << "ATT?: its name in its format record holds a damaged byte (type 35)"
+                                       << names;
     QTest::newRow("format unknown character") << f << QByteArray("ATT") << 10 << QByteArray() << int('x') << lost
                                               << "the field character 'x', which no reader knows" << QStringList();
     QTest::newRow("format byte 0xD3") << f << QByteArray("ATT") << 10 << QByteArray() << 0xD3 << lost
@@ -1304,8 +1305,9 @@ void TestDFLogParser::damagedFormatRecord_data()
                                     << "gives each row 0 bytes" << QStringList();
     QTest::newRow("plane type to an unused id") << plane << QByteArray("ATT") << 3 << QByteArray() << 250 << lost
                                                 << "gives it type 250" << QStringList();
-    QTest::newRow("plane name byte 0xD3") << plane << QByteArray("ATT") << 6 << QByteArray() << 0xD3
-                                          << "A?T (type 68)" << "its name" << QStringList();
+    QTest::newRow("plane name byte 0xD3") << plane << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
+                                          << "A?T: its name in its format record holds a damaged byte (type 68)"
+                                          << planeAtt;
 }
 
 void TestDFLogParser::damagedFormatRecord()
@@ -1340,33 +1342,40 @@ void TestDFLogParser::damagedFormatRecord()
     const Parsed p = parseBytes(bytes);
 
     const QStringList description{"FMT", "FMTU", "UNIT", "MULT"};
-    QStringList compared;
-    for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
-        // A type the undamaged log does not have is the damaged one under
-        // the name the reference read from its record.
-        if (description.contains(it.key()) || !whole.contains(it.key()))
-            continue;
-        if (!lost.isEmpty() && it.key() == QString::fromLatin1(type))
-            continue;
-        const QString differ = rowsDiffer(p, it.key(), it.value().toArray());
-        QVERIFY2(differ.isEmpty(), qPrintable(differ));
-        compared << it.key();
-    }
     QStringList stored;
+    QStringList renamed; // types the undamaged log does not have: the damaged one under its damaged name
     for (const auto &format : p.store->messageFormats()) {
         if (p.store->typeRowCount(format.name) > 0 && !description.contains(format.name))
             stored << format.name;
+        if (p.store->typeRowCount(format.name) > 0 && !whole.contains(format.name))
+            renamed << format.name;
     }
+    QStringList compared;
+    for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
+        if (description.contains(it.key()) || (!lost.isEmpty() && it.key() == QString::fromLatin1(type)))
+            continue;
+        // Each reader shows the bytes of a damaged name its own way.
+        QString ours = it.key();
+        if (!whole.contains(it.key()) && lost.isEmpty() && renamed.size() == 1)
+            ours = renamed.first();
+        else if (!whole.contains(it.key()))
+            continue;
+        const QString differ = rowsDiffer(p, ours, it.value().toArray());
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        compared << ours;
+    }
+    std::sort(compared.begin(), compared.end());
     std::sort(stored.begin(), stored.end());
     QCOMPARE(stored, compared);
 
     const QStringList lines = p.status.lossLines();
     if (lost.isEmpty()) {
-        QVERIFY(compared.contains(QString::fromLatin1(type)));
+        const QString readAs = renamed.isEmpty() ? QString::fromLatin1(type) : renamed.first();
+        QVERIFY(compared.contains(readAs));
         QVERIFY2(p.status.droppedTypes().isEmpty(), qPrintable(lines.join('\n')));
         if (!labels.isEmpty()) {
             // Without its clock's name the type's rows take the log's clock in front.
-            QStringList names = p.store->format(QString::fromLatin1(type)).labels;
+            QStringList names = p.store->format(readAs).labels;
             if (names.size() == labels.size() + 1)
                 names.removeFirst();
             QCOMPARE(names, labels);

@@ -341,6 +341,9 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 continue;
             }
             if (slot->refused) {
+                // A row cut off by the end of the log is said as the cut.
+                if (lastBlock && size - bodyStart < slot->refusedBodyLength)
+                    break;
                 // Its length cannot be believed: the next record is searched
                 // for, so that the types after it are read as ever.
                 status.noteRowLost(slot->descriptor.name);
@@ -565,24 +568,32 @@ bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
             descriptor.labels = labels.split(QLatin1Char(','));
         return true;
     }
-    // A damaged byte in the name or the format leaves no way to read the
-    // type's rows; the words name the type as far as it can be read.
+    // A damaged byte in the format leaves no way to read the type's rows. A
+    // damaged name still describes them: they are read under the name as far
+    // as it can be read, and the words say so.
     const QByteArray name = plainBytes(record + 2, 4, s, ScrambleKey::name);
     const QByteArray format = plainBytes(record + 6, 16, s, ScrambleKey::format);
     const int nameEnd = name.indexOf('\0');
+    QString nameDamage;
     if (!readableName(name.left(nameEnd < 0 ? name.size() : nameEnd)) || cutByDamage(name)) {
         const QString shown = shownText(name);
-        descriptor.name = shown.isEmpty() ? QStringLiteral("type %1").arg(descriptor.id)
-                                          : QStringLiteral("%1 (type %2)").arg(shown).arg(descriptor.id);
-        descriptor.unusableBecause = QStringLiteral("its name in its format record holds a damaged byte");
-    } else if (cutByDamage(format) && !unreadableBecause(descriptor).isEmpty()) {
+        descriptor.name = shown.isEmpty() ? QStringLiteral("Type%1").arg(descriptor.id) : shown;
+        nameDamage = QStringLiteral("its name in its format record holds a damaged byte (type %1)").arg(descriptor.id);
+    }
+    if (cutByDamage(format) && !unreadableBecause(descriptor).isEmpty()) {
         descriptor.unusableBecause = QStringLiteral("a damaged byte cuts its format \"%1\" short")
                                          .arg(shownText(format));
     } else if (shownText(format.left(format.indexOf('\0'))).contains(QLatin1Char('?'))) {
         descriptor.unusableBecause = QStringLiteral("its format \"%1\" holds a damaged byte").arg(shownText(format));
     }
+    QString labelDamage;
     descriptor.labels = readFieldNames(plainBytes(record + 22, 64, s, ScrambleKey::labels),
-                                       descriptor.format.size(), descriptor.labelDamage);
+                                       descriptor.format.size(), labelDamage);
+    if (!nameDamage.isEmpty())
+        descriptor.damage = nameDamage + (labelDamage.isEmpty() ? QStringLiteral("; every row is read under this name")
+                                                                : QStringLiteral("; ") + labelDamage);
+    else
+        descriptor.damage = labelDamage;
     return true;
 }
 
@@ -673,8 +684,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     planPackets(slot);
     if (descriptor.id == fmtTypeId)
         return;
-    if (!descriptor.labelDamage.isEmpty())
-        status.noteLabelsDamaged(descriptor.name, descriptor.labelDamage);
+    if (!descriptor.damage.isEmpty())
+        status.noteFormatDamaged(descriptor.name, descriptor.damage);
 
     if (descriptor.needsTimeField())
         descriptor.addTimeField(timeFieldName);

@@ -20,12 +20,12 @@ public:
 
         // What a damaged byte of its format record cost, found as the record
         // was read. `unusableBecause`: why none of its rows can be read (its
-        // name or its format holds the damage); empty when they can.
-        // `labelDamage`: why some field names stand under placeholders (or
-        // where a damaged byte was read as a comma); empty when every name
-        // was read as written.
+        // format holds the damage); empty when they can. `damage`: what of
+        // a type still read was damaged (its name, shown with '?' for each
+        // damaged byte, or field names that stand under placeholders);
+        // empty when the record was read as written.
         QString unusableBecause;
-        QString labelDamage;
+        QString damage;
     };
 
     // The name a field takes when its format record's names do not say it
