@@ -166,7 +166,8 @@ QString rowsDiffer(const Parsed &p, const QString &type, const QJsonArray &expec
         const QJsonArray want = expected.at(r).toArray();
         const int skip = got.size() - want.size();
         if (skip != 0 && skip != 1)
-            return QStringLiteral("%1 row %2: %3 values, the reference %4").arg(type).arg(r).arg(got.size()).arg(want.size());
+            return QStringLiteral("%1 row %2: %3 values, the reference %4")
+                .arg(type).arg(r).arg(got.size()).arg(want.size());
         for (int i = 0; i < want.size(); ++i) {
             const QChar kind = format.format.at(i + skip);
             const QVariant value = got.at(i + skip);
@@ -1230,6 +1231,10 @@ void TestDFLogParser::damagedFormatRecord_data()
     QTest::addColumn<QString>("lost");    // the name the words give the lost type; empty: none lost
     QTest::addColumn<QString>("words");   // in the loss lines
     QTest::addColumn<QStringList>("labels"); // the type's field names when it is read; empty: not checked
+    // The reference reader takes the damaged record's id for its type and
+    // reads another type's rows by it: the rows are compared with its rows of
+    // the undamaged log instead.
+    QTest::addColumn<bool>("referenceMisreads");
 
     const QString f = QStringLiteral("fixture");
     const QString lost = QStringLiteral("ATT");
@@ -1241,73 +1246,86 @@ void TestDFLogParser::damagedFormatRecord_data()
     };
     QTest::newRow("type to an unused id") << f << QByteArray("ATT") << 3 << QByteArray() << 99 << lost
                                           << "its format record gives it type 99, its rows are of type 35"
-                                          << QStringList();
+                                          << QStringList() << false;
     QTest::newRow("type to a later type's id") << f << QByteArray("ATT") << 3 << QByteArray() << 36 << lost
                                                << "its format record gives it type 36, its rows are of type 35"
-                                               << QStringList();
+                                               << QStringList() << false;
+    QTest::newRow("type to the format record's id") << f << QByteArray("ATT") << 3 << QByteArray() << 128 << lost
+                                                    << "its format record gives it type 128, its rows are of type 35"
+                                                    << QStringList() << false;
+    QTest::newRow("IMU type to an earlier type's id") << f << QByteArray("IMU") << 3 << QByteArray() << 35
+                                                      << "IMU"
+                                                      << "its format record gives it type 35, its rows are of type 36"
+                                                      << QStringList() << true;
     QTest::newRow("length 0") << f << QByteArray("ATT") << 4 << QByteArray() << 0 << lost
-                              << "its format record gives each row 0 bytes, its fields take 30" << QStringList();
+                              << "its format record gives each row 0 bytes, its fields take 30" << QStringList()
+                              << false;
     QTest::newRow("length 1") << f << QByteArray("ATT") << 4 << QByteArray() << 1 << lost
-                              << "gives each row 1 bytes" << QStringList();
+                              << "gives each row 1 bytes" << QStringList() << false;
     QTest::newRow("length 31") << f << QByteArray("ATT") << 4 << QByteArray() << 31 << lost
-                               << "gives each row 31 bytes, its fields take 30" << QStringList();
+                               << "gives each row 31 bytes, its fields take 30" << QStringList() << false;
     QTest::newRow("name first byte NUL") << f << QByteArray("ATT") << 5 << QByteArray() << 0 << QString()
                                          << "?TT: its name in its format record holds a damaged byte (type 35); "
                                             "every row is read under this name"
-                                         << names;
+                                         << names << false;
     QTest::newRow("name byte 0xD3") << f << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
-                                    << "A?T: its name in its format record holds a damaged byte (type 35)" << names;
+                                    << "A?T: its name in its format record holds a damaged byte (type 35)" << names
+                                    << false;
     QTest::newRow("name padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray() << 0xD3 << QString()
                                        << "ATT?: its name in its format record holds a damaged byte (type 35)"
-                                       << names;
+                                       << names << false;
     QTest::newRow("format unknown character") << f << QByteArray("ATT") << 10 << QByteArray() << int('x') << lost
-                                              << "the field character 'x', which no reader knows" << QStringList();
+                                              << "the field character 'x', which no reader knows" << QStringList()
+                                              << false;
     QTest::newRow("format byte 0xD3") << f << QByteArray("ATT") << 10 << QByteArray() << 0xD3 << lost
-                                      << "its format \"Q?fffhB\" holds a damaged byte" << QStringList();
+                                      << "its format \"Q?fffhB\" holds a damaged byte" << QStringList() << false;
     QTest::newRow("format byte NUL") << f << QByteArray("ATT") << 11 << QByteArray() << 0 << lost
-                                     << "a damaged byte cuts its format \"Qf?ffhB\" short" << QStringList();
+                                     << "a damaged byte cuts its format \"Qf?ffhB\" short" << QStringList() << false;
     QTest::newRow("format other width") << f << QByteArray("ATT") << 14 << QByteArray() << int('d') << lost
-                                        << "gives each row 30 bytes, its fields take 36" << QStringList();
-    QTest::newRow("format padding") << f << QByteArray("ATT") << 20 << QByteArray() << int('x') << QString() << QString()
-                                    << names;
+                                        << "gives each row 30 bytes, its fields take 36" << QStringList() << false;
+    QTest::newRow("format padding") << f << QByteArray("ATT") << 20 << QByteArray() << int('x') << QString()
+                                    << QString()
+                                    << names << false;
     QTest::newRow("labels first comma 0xD3") << f << QByteArray("ATT") << 0 << QByteArray(",") << 0xD3 << QString()
                                              << "ATT: its format record's field names hold a damaged byte, taken for "
                                                 "the comma between TimeUS and DesRoll; every row is read"
-                                             << names;
+                                             << names << false;
     QTest::newRow("labels comma NUL") << f << QByteArray("ATT") << 0 << QByteArray(",Pitch") << 0 << QString()
-                                      << "taken for the comma between DesPitch and Pitch" << names;
+                                      << "taken for the comma between DesPitch and Pitch" << names << false;
     QTest::newRow("labels letter 0xD3") << f << QByteArray("ATT") << 2 << QByteArray(",Roll,") << 0xD3 << QString()
                                         << "ATT: its format record's field names hold a damaged byte; every row is "
                                            "read, field 3 under the name Field3"
-                                        << with(2, "Field3");
+                                        << with(2, "Field3") << false;
     QTest::newRow("labels letter NUL") << f << QByteArray("ATT") << 2 << QByteArray("Flags") << 0 << QString()
-                                       << "field 7 under the name Field7" << with(6, "Field7");
+                                       << "field 7 under the name Field7" << with(6, "Field7") << false;
     QTest::newRow("labels first byte 0xD3") << f << QByteArray("ATT") << 0 << QByteArray("TimeUS") << 0xD3
-                                            << QString() << "field 1 under the name Field1" << with(0, "Field1");
+                                            << QString() << "field 1 under the name Field1" << with(0, "Field1")
+                                            << false;
     QTest::newRow("labels comma to a letter") << f << QByteArray("ATT") << 0 << QByteArray(",Roll") << int('x')
                                               << QString() << "has 6 field names for 7 fields"
                                               << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5",
-                                                             "Field6", "Field7"};
+                                                             "Field6", "Field7"} << false;
     QTest::newRow("labels letter to a comma") << f << QByteArray("ATT") << 2 << QByteArray("DesPitch") << int(',')
                                               << QString() << "has 8 field names for 7 fields"
                                               << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5",
-                                                             "Field6", "Field7"};
+                                                             "Field6", "Field7"} << false;
     QTest::newRow("labels padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray("Flags") << 0xD3 << QString()
-                                         << QString() << names;
+                                         << QString() << names << false;
 
     // The cases of the real plane log: the ATT labels' first comma, its length byte.
     const QString plane = QStringLiteral("plane-4.2.3.bin");
-    const QStringList planeAtt{"TimeUS", "DesRoll", "Roll", "DesPitch", "Pitch", "DesYaw", "Yaw", "ErrRP", "ErrYaw", "AEKF"};
+    const QStringList planeAtt{"TimeUS", "DesRoll", "Roll",  "DesPitch", "Pitch",
+                               "DesYaw", "Yaw",     "ErrRP", "ErrYaw",   "AEKF"};
     QTest::newRow("plane labels first comma 0xD3") << plane << QByteArray("ATT") << 0 << QByteArray(",") << 0xD3
                                                    << QString() << "taken for the comma between TimeUS and DesRoll"
-                                                   << planeAtt;
+                                                   << planeAtt << false;
     QTest::newRow("plane length 0") << plane << QByteArray("ATT") << 4 << QByteArray() << 0 << lost
-                                    << "gives each row 0 bytes" << QStringList();
+                                    << "gives each row 0 bytes" << QStringList() << false;
     QTest::newRow("plane type to an unused id") << plane << QByteArray("ATT") << 3 << QByteArray() << 250 << lost
-                                                << "gives it type 250" << QStringList();
+                                                << "gives it type 250" << QStringList() << false;
     QTest::newRow("plane name byte 0xD3") << plane << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
                                           << "A?T: its name in its format record holds a damaged byte (type 68)"
-                                          << planeAtt;
+                                          << planeAtt << false;
 }
 
 void TestDFLogParser::damagedFormatRecord()
@@ -1320,6 +1338,7 @@ void TestDFLogParser::damagedFormatRecord()
     QFETCH(QString, lost);
     QFETCH(QString, words);
     QFETCH(QStringList, labels);
+    QFETCH(bool, referenceMisreads);
     QByteArray bytes = log == QLatin1String("fixture") ? referenceFixture() : realOrFixture(log);
     if (bytes.isEmpty())
         QSKIP("real DataFlash logs not available");
@@ -1337,7 +1356,7 @@ void TestDFLogParser::damagedFormatRecord()
     QVERIFY(hit >= at && hit < at + 89);
     QVERIFY(quint8(bytes.at(hit)) != value);
     bytes[hit] = char(value);
-    const QJsonObject reference = referenceRows(bytes, failure);
+    const QJsonObject reference = referenceMisreads ? whole : referenceRows(bytes, failure);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const Parsed p = parseBytes(bytes);
 

@@ -371,6 +371,9 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             if (follower == Candidate::NeedMore)
                 break;
+            if (follower == Candidate::Refused && !resyncingBefore
+                && takeIdBack(messageType, data, size, position, lastBlock))
+                continue; // read again by the format that is its own
             if (follower == Candidate::Refused) {
                 ++droppedBytes;
                 ++position;
@@ -502,7 +505,8 @@ void BinLogParser::registerWithoutClock()
 bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool lastBlock)
 {
     const auto fits = [&](const binDescriptor &d) {
-        if (d.id == fmtTypeId || d.length < 3 || status.droppedTypes().contains(d.name))
+        if ((d.id == fmtTypeId && d.name == QLatin1String("FMT")) || d.length < 3
+            || status.droppedTypes().contains(d.name))
             return false;
         if (unitFieldCounts.contains(type) && unitFieldCounts.value(type) != d.format.size())
             return false;
@@ -551,6 +555,33 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
         status.noteRowLost(found->name); // this one is counted as the rows after it
     m_typeToDescriptorMap[type] = adopted;
     return true;
+}
+
+// A format record whose type byte was damaged into the id of a type
+// described before it takes that id from it. The id's own rows then do not
+// end where the new format says, and the one it took the id from ends them
+// at the next record: that one is theirs again, and the damaged record
+// waits for its own rows (adoptRows) as it would have done.
+bool BinLogParser::takeIdBack(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    for (int i = displacedFormats.size() - 1; i >= 0; --i) {
+        const binDescriptor &d = displacedFormats.at(i);
+        if (d.id != type || d.length < 3)
+            continue;
+        const int end = at + d.length;
+        const bool fits = end + 2 > size
+            ? lastBlock && end == size
+            : (data[end] == plainSync1 && data[end + 1] == plainSync2)
+                  || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+        if (!fits)
+            continue;
+        const binDescriptor own = displacedFormats.takeAt(i);
+        qDebug() << "BinLogParser: type" << type << "is" << own.name << "again, not"
+                 << m_typeToDescriptorMap[type].descriptor.name;
+        storeDescriptor(own);
+        return m_typeToDescriptorMap[type].known && m_typeToDescriptorMap[type].descriptor.name == own.name;
+    }
+    return false;
 }
 
 bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
@@ -653,6 +684,10 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
                 noteLogStartsAgain();
                 noteFormatChanged();
                 describedThisBoot.insert(descriptor.id);
+            } else if (descriptor.name != QLatin1String("FMT")) {
+                // Another type's record whose type byte was damaged into
+                // the format record's own id: its rows keep their own.
+                displacedFormats.append(descriptor);
             }
             return;
         }

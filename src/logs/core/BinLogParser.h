@@ -112,6 +112,10 @@ private:
     // whether a format record whose type byte was damaged is theirs (the
     // slot of `type` then holds it, refused, so that they count as its).
     bool adoptRows(int type, const uchar *data, int size, int at, bool lastBlock);
+    // Whether the format put out of the slot of `type` by a later record is
+    // the one of the row at `at` (it ends it at the next record): it takes
+    // its slot back.
+    bool takeIdBack(int type, const uchar *data, int size, int at, bool lastBlock);
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
     void storePendingAndCurrent(const binDescriptor &descriptor);
