@@ -459,10 +459,11 @@ QString said(const QStringList &words, const QString &text)
 // format record takes the id of a type whose own format record comes later
 // in the log (a flipped bit turned a battery cell record into IMU batch
 // rows' id). "format bytes flipped": one bit turned over in the type, length,
-// name or field characters of five format records. "redefined in a second boot": the log again after itself, the
-// type with the most rows laid out anew (its last field gone, as firmware
-// that changed a record) in the second copy. False when the log has no
-// such place.
+// name or field characters of five format records. "field names flipped":
+// one bit turned over in the field names of every format record. "redefined
+// in a second boot": the log again after itself, the type with the most rows
+// laid out anew (its last field gone, as firmware that changed a record) in
+// the second copy. False when the log has no such place.
 bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out)
 {
     const QVector<Record> records = walk(log);
@@ -479,6 +480,21 @@ bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out
         const Record &lender = formats.at(formats.size() - 1);
         const Record &taker = formats.at(formats.size() - 2);
         out[taker.at + 3] = log.at(lender.at + 3);
+        return true;
+    }
+    if (damage == QLatin1String("field names flipped")) {
+        // One bit of one byte of each record's field names (of every type
+        // but the format record's own), as a card that flips bytes leaves
+        // them: a comma turned into another byte merges two names.
+        QRandomGenerator rng(7);
+        for (int i = 1; i < formats.size(); ++i) {
+            const int names = out.mid(formats.at(i).at + 25, 64).indexOf('\0');
+            const int length = names < 0 ? 64 : names;
+            if (length == 0)
+                continue;
+            const int at = formats.at(i).at + 25 + int(rng.bounded(length));
+            out[at] = char(out.at(at) ^ (1 << rng.bounded(8)));
+        }
         return true;
     }
     if (damage == QLatin1String("format bytes flipped")) {
@@ -741,7 +757,8 @@ void TestLogDamageWalk::formatsAsTheReferenceReader_data()
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("damage");
     for (const QString &log : QStringList{"writer"} + kRealLogs) {
-        for (const char *damage : {"a type byte lends a later id", "format bytes flipped", "redefined in a second boot"})
+        for (const char *damage : {"a type byte lends a later id", "format bytes flipped", "field names flipped",
+                                   "redefined in a second boot"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(log, QLatin1String(damage))))
                 << log << QString::fromLatin1(damage);
     }
