@@ -30,6 +30,16 @@ QString fieldText(const uchar *bytes, int width, bool scrambled, quint8 key)
     return QString::fromUtf8(plain, used);
 }
 
+// Whether a record that ends at `end` is followed by the next one's header
+// (or by the end of the log).
+bool endsAtRecord(const uchar *data, int size, int end, bool lastBlock)
+{
+    if (end + 2 > size)
+        return lastBlock && end == size;
+    return (data[end] == plainSync1 && data[end + 1] == plainSync2)
+           || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+}
+
 // A byte that a name or a field name of a format record can hold: the
 // logger writes printable ASCII only, and a comma only between field names.
 bool nameByte(uchar c)
@@ -512,11 +522,7 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
             return false;
         if (unitFieldCounts.value(d.id, -1) == d.format.size())
             return false;
-        const int end = at + d.length;
-        if (end + 2 > size)
-            return lastBlock && end == size;
-        return (data[end] == plainSync1 && data[end + 1] == plainSync2)
-               || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+        return endsAtRecord(data, size, at + d.length, lastBlock);
     };
     const binDescriptor *found = nullptr;
     int candidates = 0;
@@ -566,14 +572,7 @@ bool BinLogParser::takeIdBack(int type, const uchar *data, int size, int at, boo
 {
     for (int i = displacedFormats.size() - 1; i >= 0; --i) {
         const binDescriptor &d = displacedFormats.at(i);
-        if (d.id != type || d.length < 3)
-            continue;
-        const int end = at + d.length;
-        const bool fits = end + 2 > size
-            ? lastBlock && end == size
-            : (data[end] == plainSync1 && data[end + 1] == plainSync2)
-                  || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
-        if (!fits)
+        if (d.id != type || d.length < 3 || !endsAtRecord(data, size, at + d.length, lastBlock))
             continue;
         const binDescriptor own = displacedFormats.takeAt(i);
         qDebug() << "BinLogParser: type" << type << "is" << own.name << "again, not"

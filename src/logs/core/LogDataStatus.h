@@ -61,8 +61,9 @@ public:
     // What a damaged log lost, for the operator: every row, type and byte the
     // parse could not take as the log's own.
     // A type whose format record cannot describe its rows (a length that
-    // disagrees with its fields, a field character no reader knows): none of
-    // its rows is read; `reason` says why.
+    // disagrees with its fields, 0 included, a field character no reader
+    // knows, a damaged byte in its format, a type byte that gives it another
+    // type's id): none of its rows is read; `reason` says why.
     void noteTypeDropped(const QString &type, const QString &reason);
     // A type whose format record was damaged where its rows can still be
     // read (its name, its field names): they are read, under the names that
