@@ -306,6 +306,7 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 if (candidate == Candidate::NeedMore)
                     break;
                 if (candidate == Candidate::Refused) {
+                    noteSightingInPassing(messageType, data, size, position, lastBlock);
                     if (refusedBytesLeft > 0)
                         --refusedBytesLeft;
                     else
@@ -339,8 +340,11 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                     }
                 }
             }
-            if (!slot->known && !resyncingBefore && adoptRows(messageType, data, size, position, lastBlock))
+            if (!slot->known && !resyncingBefore && adoptRows(messageType, data, size, position, lastBlock)) {
                 slot = &m_typeToDescriptorMap[messageType];
+                // The rows met before are counted as the type's, not as bytes.
+                droppedBytes -= std::min<qint64>(droppedBytes, sightings.value(messageType).bytes);
+            }
             if (!slot->known) {
                 const QString text =
                     QStringLiteral("Read data without having a valid format descriptor - Message type is ");
@@ -512,9 +516,39 @@ void BinLogParser::registerWithoutClock()
 // one such format names them: two would be a guess. The rows are not read by
 // it (nothing proves the pairing field by field); they are counted as lost
 // rows of its type, named.
+//
+// Rows whose own header's type byte was damaged look alike, and a card that
+// flips bits makes many: so the id must have a unit record where the log
+// logs them (every type with rows has one), it must not be one bit from a
+// type of the same length that has rows (its flipped headers), and its rows
+// must be met kSightingsToAdopt times, each time fitting that one format.
+void BinLogParser::noteSightingInPassing(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    if (sightings.isEmpty())
+        return;
+    const auto it = sightings.find(type);
+    if (it == sightings.end() || it->length < 3 || !endsAtRecord(data, size, at + it->length, lastBlock))
+        return;
+    // A row right after another of its id is met while searching for the
+    // next record: counted as one, its bytes with it.
+    ++it->rows;
+    it->bytes += it->length;
+}
+
 bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool lastBlock)
 {
+    const auto flippedFrom = [&](const binDescriptor &d) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const TypeSlot &near = m_typeToDescriptorMap[type ^ (1 << bit)];
+            if (near.known && near.hadRow && near.descriptor.length == d.length)
+                return true;
+        }
+        return false;
+    };
+    const bool unitsSayNothing = !unitFieldCounts.isEmpty() && !unitFieldCounts.contains(type);
     const auto fits = [&](const binDescriptor &d) {
+        if (unitsSayNothing)
+            return false;
         if ((d.id == fmtTypeId && d.name == QLatin1String("FMT")) || d.length < 3
             || status.droppedTypes().contains(d.name))
             return false;
@@ -522,7 +556,7 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
             return false;
         if (unitFieldCounts.value(d.id, -1) == d.format.size())
             return false;
-        return endsAtRecord(data, size, at + d.length, lastBlock);
+        return endsAtRecord(data, size, at + d.length, lastBlock) && !flippedFrom(d);
     };
     const binDescriptor *found = nullptr;
     int candidates = 0;
@@ -538,15 +572,18 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
             ++candidates;
         }
     }
-    // A header whose own type byte was damaged is met once; the rows of a
-    // type are met again and again: the same format must fit twice.
     Sighting &sighting = sightings[type];
     ++sighting.rows;
     const QString candidate = candidates == 1 ? found->name : QString();
     if (candidate.isEmpty() || candidate != sighting.format) {
         sighting.format = candidate;
-        return false;
+        sighting.length = candidate.isEmpty() ? 0 : found->length;
+        sighting.fitted = 0;
     }
+    if (!candidate.isEmpty())
+        sighting.bytes += found->length - 3; // its body, skipped as bytes that are no record
+    if (candidate.isEmpty() || ++sighting.fitted < kSightingsToAdopt)
+        return false;
     TypeSlot adopted;
     adopted.known = true;
     adopted.refused = true;

@@ -112,6 +112,8 @@ private:
     // whether a format record whose type byte was damaged is theirs (the
     // slot of `type` then holds it, refused, so that they count as its).
     bool adoptRows(int type, const uchar *data, int size, int at, bool lastBlock);
+    // A row of such an id met while searching for the next record.
+    void noteSightingInPassing(int type, const uchar *data, int size, int at, bool lastBlock);
     // Whether the format put out of the slot of `type` by a later record is
     // the one of the row at `at` (it ends it at the next record): it takes
     // its slot back.
@@ -149,7 +151,13 @@ private:
     {
         int rows = 0;
         QString format;
+        int fitted = 0; // rows in a row that it fitted
+        int length = 0; // its length
+        qint64 bytes = 0; // of the rows met, counted as bytes that are no record
     };
+    // Rows of an id without a format that one format must fit, one after
+    // another, before they are taken as that format's.
+    static constexpr int kSightingsToAdopt = 3;
     QHash<int, Sighting> sightings;
     QVector<int> knownLengths{fmtRecordLength};
     QSet<int> describedThisBoot; // type ids whose format came since the log last began // of every type described, the format record's too
