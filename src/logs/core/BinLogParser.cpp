@@ -539,8 +539,8 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
 {
     const auto flippedFrom = [&](const binDescriptor &d) {
         for (int bit = 0; bit < 8; ++bit) {
-            const TypeSlot &near = m_typeToDescriptorMap[type ^ (1 << bit)];
-            if (near.known && near.hadRow && near.descriptor.length == d.length)
+            const TypeSlot &neighbour = m_typeToDescriptorMap[type ^ (1 << bit)];
+            if (neighbour.known && neighbour.hadRow && neighbour.descriptor.length == d.length)
                 return true;
         }
         return false;
@@ -595,7 +595,7 @@ bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool
     qDebug() << "BinLogParser: rows of type" << type << "are" << found->name << ", not read:" << reason;
     status.noteTypeDropped(found->name, reason);
     for (int earlier = 1; earlier < sighting.rows; ++earlier)
-        status.noteRowLost(found->name); // this one is counted as the rows after it
+        status.noteRowLost(found->name); // the row at hand is counted as every refused row is
     m_typeToDescriptorMap[type] = adopted;
     return true;
 }
