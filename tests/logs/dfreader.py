@@ -18,6 +18,11 @@ A later FMT record of a type id holds for the rows after it; a format with a
 character no reader knows, or whose length is not what its fields take,
 describes no row (its records are skipped byte by byte, as any unknown type).
 
+usage: dfreader.py LOG --rows
+Prints every row per type as one JSON object (types without rows left out):
+each row is the list of its values in field order, integers as numbers,
+floating-point values as float.hex, texts as the hex of all their bytes.
+
 usage: dfreader.py LOG --trail
 Prints the flight path as one JSON object: the position type (the first GPS
 or GPS_RAW_INT format of the log), and the positions in degrees (float.hex)
@@ -210,6 +215,14 @@ def trail(log):
     return {"type": kind, "points": [[a.hex(), b.hex()] for a, b in points]}
 
 
+def plain(value):
+    if isinstance(value, float):
+        return value.hex()
+    if isinstance(value, bytes):
+        return value.hex()
+    return value
+
+
 def number(s):
     return float.fromhex(s) if "0x" in s else float(s)
 
@@ -218,6 +231,11 @@ def main():
     if len(sys.argv) == 3 and sys.argv[2] == "--counts":
         _, rows, _, _, _ = read_log(sys.argv[1])
         print(json.dumps({name: len(r) for name, r in rows.items() if r}, sort_keys=True))
+        return
+    if len(sys.argv) == 3 and sys.argv[2] == "--rows":
+        _, rows, _, _, _ = read_log(sys.argv[1])
+        shown = {name: [[plain(v) for v in values] for values in r] for name, r in rows.items() if r}
+        print(json.dumps(shown, sort_keys=True))
         return
     if len(sys.argv) == 3 and sys.argv[2] == "--trail":
         print(json.dumps(trail(Log(sys.argv[1]))))

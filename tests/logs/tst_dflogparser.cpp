@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -104,6 +107,89 @@ QMap<QString, int> rowsPerType(const Parsed &p)
     return counts;
 }
 
+// A flight of types whose fields are kept as logged (no scaled field), so
+// that each row compares with the reference reader's value for value.
+QByteArray referenceFixture()
+{
+    DataFlashWriter w;
+    w.fmt(128, "FMT", "BBnNZ", "Type,Length,Name,Format,Columns");
+    w.fmt(35, "ATT", "QffffhB", "TimeUS,DesRoll,Roll,DesPitch,Pitch,Yaw,Flags");
+    w.fmt(36, "IMU", "QffffffI", "TimeUS,GyrX,GyrY,GyrZ,AccX,AccY,AccZ,Err");
+    w.fmt(37, "GPS", "QBIHiif", "TimeUS,Status,GMS,GWk,Lat,Lng,Alt");
+    w.fmt(38, "MSG", "QZ", "TimeUS,Message");
+    w.fmt(39, "MODE", "QMBn", "TimeUS,Mode,ModeNum,Tag");
+    w.data(38, "QZ", {quint64(900000), QByteArray("ArduCopter V4.5.1")});
+    w.data(39, "QMBn", {quint64(950000), 0, 0, QByteArray("STAB")});
+    for (int i = 0; i < 300; ++i) {
+        const quint64 t = 1000000 + quint64(i) * 20000;
+        w.data(35, "QffffhB", {t, 0.5 * i, 0.25 * i, -0.5 * i, 1.5, -i, i % 3});
+        w.data(36, "QffffffI", {t + 100, 0.01 * i, 0.02, 0.03, 0.1, 0.2, -9.81, i});
+        if (i % 5 == 0)
+            w.data(37, "QBIHiif", {t + 200, 3, 100000 + i * 100, 2300, 516400000 + i, -25300000 - i, 12.5 + i});
+    }
+    w.data(39, "QMBn", {quint64(7000000), 5, 5, QByteArray("LOIT")});
+    return w.bytes;
+}
+
+// The rows per type that the project's reference reader (tests/logs/dfreader.py,
+// with DFReader's rules) gives for a log: each row its values in field order.
+QJsonObject referenceRows(const QByteArray &bytes, QString &failure)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("log.bin")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        failure = QStringLiteral("cannot write the log for the reference reader");
+        return QJsonObject();
+    }
+    file.close();
+    QProcess reader;
+    reader.start(QStringLiteral("python3"), {QStringLiteral(SKYHOLD_SOURCE_DIR "/tests/logs/dfreader.py"),
+                                             file.fileName(), QStringLiteral("--rows")});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0) {
+        failure = QStringLiteral("dfreader.py failed: ") + QString::fromUtf8(reader.readAllStandardError());
+        return QJsonObject();
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+// Where the stored rows of `type` differ from the reference's, in words;
+// empty when every row holds the same values. A clock the store put in front
+// of a type without one is left out.
+QString rowsDiffer(const Parsed &p, const QString &type, const QJsonArray &expected)
+{
+    const auto format = p.store->format(type);
+    const auto rows = p.store->rowsOfType(type);
+    if (rows.size() != expected.size())
+        return QStringLiteral("%1: %2 rows, the reference %3").arg(type).arg(rows.size()).arg(expected.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVector<QVariant> &got = rows.at(r).second;
+        const QJsonArray want = expected.at(r).toArray();
+        const int skip = got.size() - want.size();
+        if (skip != 0 && skip != 1)
+            return QStringLiteral("%1 row %2: %3 values, the reference %4")
+                .arg(type).arg(r).arg(got.size()).arg(want.size());
+        for (int i = 0; i < want.size(); ++i) {
+            const QChar kind = format.format.at(i + skip);
+            const QVariant value = got.at(i + skip);
+            bool same = false;
+            if (kind == 'f' || kind == 'd') {
+                const double w = std::strtod(want.at(i).toString().toLatin1().constData(), nullptr);
+                same = value.toDouble() == w || (std::isnan(value.toDouble()) && std::isnan(w));
+            } else if (QStringLiteral("nNZa").contains(kind)) {
+                // The store keeps a text's bytes other than NUL.
+                same = value.toString().toLatin1()
+                       == QByteArray::fromHex(want.at(i).toString().toLatin1()).replace('\0', QByteArray());
+            } else {
+                same = value.toDouble() == want.at(i).toDouble();
+            }
+            if (!same)
+                return QStringLiteral("%1 row %2 field %3: %4, the reference %5")
+                    .arg(type).arg(r).arg(i).arg(value.toString(), want.at(i).toVariant().toString());
+        }
+    }
+    return QString();
+}
+
 QByteArray realOrFixture(const QString &name)
 {
     if (name == QLatin1String("fixture"))
@@ -149,6 +235,8 @@ private slots:
     void unknownFormatCharacterAndHardNaN();
     void timeRepairs_data();
     void timeRepairs();
+    void damagedFormatRecord_data();
+    void damagedFormatRecord();
     void lyingFormatCostsItsTypeOnly_data();
     void lyingFormatCostsItsTypeOnly();
     void cutLogSaysItIsCut_data();
@@ -664,8 +752,12 @@ void TestDFLogParser::straysAndUnknownTypes()
     QCOMPARE(rows(d, "ONE"), 1);
     QCOMPARE(rows(d, "TWO"), 1);
     QCOMPARE(value(d, "TWO", 0, "B").toInt(), 4);
-    QCOMPARE(d.status.lossReport(), QString());
-    QCOMPARE(d.status.errors().at(0).text, QStringLiteral("BAD format data: Corrupt or missing. Message type is:0x2b"));
+    // A record whose names do not match its fields still describes its rows,
+    // under placeholders where no name can be placed, and says so.
+    QCOMPARE(d.status.lossLines(),
+             QStringList{"BAD: its format record has 1 field name for 2 fields; every row is read, fields 1 and 2 "
+                         "under the names Field1 and Field2."});
+    QCOMPARE(d.status.errors().size(), 0);
 }
 
 // A format record whose type byte was damaged takes the id of a type whose
@@ -1120,6 +1212,205 @@ void TestDFLogParser::timeRepairs()
     if (untrusted > 0)
         QVERIFY2(p.status.lossReport().contains(QStringLiteral("time stamp")), qPrintable(p.status.lossReport()));
     QCOMPARE(std::round(p.store->endSeconds() * 1e6) / 1e6, plotted.last());
+}
+
+// One byte of one format record damaged, in each of its fields, and the log
+// read by the parser and by the reference reader: every type keeps the
+// reference's rows value for value; a record whose field names are damaged
+// gives its rows under the names that can be read (placeholders for the
+// others) and says so, as does one whose name is damaged, under the name as
+// far as it reads; a record that cannot be used costs its own type only,
+// named in the words with the rows it had, whatever field was hit.
+void TestDFLogParser::damagedFormatRecord_data()
+{
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<int>("offset");      // in the record (3 type, 4 length, 5 name, 9 format, 25 labels)
+    QTest::addColumn<QByteArray>("after"); // the offset counts from this text in the labels instead
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("lost");    // the name the words give the lost type; empty: none lost
+    QTest::addColumn<QString>("words");   // in the loss lines
+    QTest::addColumn<QStringList>("labels"); // the type's field names when it is read; empty: not checked
+    // The reference reader takes the damaged record's id for its type and
+    // reads another type's rows by it: the rows are compared with its rows of
+    // the undamaged log instead.
+    QTest::addColumn<bool>("referenceMisreads");
+
+    const QString f = QStringLiteral("fixture");
+    const QString lost = QStringLiteral("ATT");
+    const QStringList names{"TimeUS", "DesRoll", "Roll", "DesPitch", "Pitch", "Yaw", "Flags"};
+    auto with = [&](int at, const QString &name) {
+        QStringList l = names;
+        l[at] = name;
+        return l;
+    };
+    QTest::newRow("type to an unused id") << f << QByteArray("ATT") << 3 << QByteArray() << 99 << lost
+                                          << "its format record gives it type 99, its rows are of type 35"
+                                          << QStringList() << false;
+    QTest::newRow("type to a later type's id") << f << QByteArray("ATT") << 3 << QByteArray() << 36 << lost
+                                               << "its format record gives it type 36, its rows are of type 35"
+                                               << QStringList() << false;
+    QTest::newRow("type to the format record's id") << f << QByteArray("ATT") << 3 << QByteArray() << 128 << lost
+                                                    << "its format record gives it type 128, its rows are of type 35"
+                                                    << QStringList() << false;
+    QTest::newRow("IMU type to an earlier type's id") << f << QByteArray("IMU") << 3 << QByteArray() << 35
+                                                      << "IMU"
+                                                      << "its format record gives it type 35, its rows are of type 36"
+                                                      << QStringList() << true;
+    QTest::newRow("length 0") << f << QByteArray("ATT") << 4 << QByteArray() << 0 << lost
+                              << "its format record gives each row 0 bytes, its fields take 30" << QStringList()
+                              << false;
+    QTest::newRow("length 1") << f << QByteArray("ATT") << 4 << QByteArray() << 1 << lost
+                              << "gives each row 1 bytes" << QStringList() << false;
+    QTest::newRow("length 31") << f << QByteArray("ATT") << 4 << QByteArray() << 31 << lost
+                               << "gives each row 31 bytes, its fields take 30" << QStringList() << false;
+    QTest::newRow("name first byte NUL") << f << QByteArray("ATT") << 5 << QByteArray() << 0 << QString()
+                                         << "?TT: its name in its format record holds a damaged byte (type 35); "
+                                            "every row is read under this name"
+                                         << names << false;
+    QTest::newRow("name byte 0xD3") << f << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
+                                    << "A?T: its name in its format record holds a damaged byte (type 35)" << names
+                                    << false;
+    QTest::newRow("name padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray() << 0xD3 << QString()
+                                       << "ATT?: its name in its format record holds a damaged byte (type 35)"
+                                       << names << false;
+    QTest::newRow("format unknown character") << f << QByteArray("ATT") << 10 << QByteArray() << int('x') << lost
+                                              << "the field character 'x', which no reader knows" << QStringList()
+                                              << false;
+    QTest::newRow("format byte 0xD3") << f << QByteArray("ATT") << 10 << QByteArray() << 0xD3 << lost
+                                      << "its format \"Q?fffhB\" holds a damaged byte" << QStringList() << false;
+    QTest::newRow("format byte NUL") << f << QByteArray("ATT") << 11 << QByteArray() << 0 << lost
+                                     << "a damaged byte cuts its format \"Qf?ffhB\" short" << QStringList() << false;
+    QTest::newRow("format other width") << f << QByteArray("ATT") << 14 << QByteArray() << int('d') << lost
+                                        << "gives each row 30 bytes, its fields take 36" << QStringList() << false;
+    QTest::newRow("format padding") << f << QByteArray("ATT") << 20 << QByteArray() << int('x') << QString()
+                                    << QString()
+                                    << names << false;
+    QTest::newRow("labels first comma 0xD3") << f << QByteArray("ATT") << 0 << QByteArray(",") << 0xD3 << QString()
+                                             << "ATT: its format record's field names hold a damaged byte, taken for "
+                                                "the comma between TimeUS and DesRoll; every row is read"
+                                             << names << false;
+    QTest::newRow("labels comma NUL") << f << QByteArray("ATT") << 0 << QByteArray(",Pitch") << 0 << QString()
+                                      << "taken for the comma between DesPitch and Pitch" << names << false;
+    QTest::newRow("labels letter 0xD3") << f << QByteArray("ATT") << 2 << QByteArray(",Roll,") << 0xD3 << QString()
+                                        << "ATT: its format record's field names hold a damaged byte; every row is "
+                                           "read, field 3 under the name Field3"
+                                        << with(2, "Field3") << false;
+    QTest::newRow("labels letter NUL") << f << QByteArray("ATT") << 2 << QByteArray("Flags") << 0 << QString()
+                                       << "field 7 under the name Field7" << with(6, "Field7") << false;
+    QTest::newRow("labels first byte 0xD3") << f << QByteArray("ATT") << 0 << QByteArray("TimeUS") << 0xD3
+                                            << QString() << "field 1 under the name Field1" << with(0, "Field1")
+                                            << false;
+    QTest::newRow("labels comma to a letter") << f << QByteArray("ATT") << 0 << QByteArray(",Roll") << int('x')
+                                              << QString() << "has 6 field names for 7 fields"
+                                              << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5",
+                                                             "Field6", "Field7"} << false;
+    QTest::newRow("labels letter to a comma") << f << QByteArray("ATT") << 2 << QByteArray("DesPitch") << int(',')
+                                              << QString() << "has 8 field names for 7 fields"
+                                              << QStringList{"Field1", "Field2", "Field3", "Field4", "Field5",
+                                                             "Field6", "Field7"} << false;
+    QTest::newRow("labels padding 0xD3") << f << QByteArray("ATT") << 8 << QByteArray("Flags") << 0xD3 << QString()
+                                         << QString() << names << false;
+
+    // The cases of the real plane log: the ATT labels' first comma, its length byte.
+    const QString plane = QStringLiteral("plane-4.2.3.bin");
+    const QStringList planeAtt{"TimeUS", "DesRoll", "Roll",  "DesPitch", "Pitch",
+                               "DesYaw", "Yaw",     "ErrRP", "ErrYaw",   "AEKF"};
+    QTest::newRow("plane labels first comma 0xD3") << plane << QByteArray("ATT") << 0 << QByteArray(",") << 0xD3
+                                                   << QString() << "taken for the comma between TimeUS and DesRoll"
+                                                   << planeAtt << false;
+    QTest::newRow("plane length 0") << plane << QByteArray("ATT") << 4 << QByteArray() << 0 << lost
+                                    << "gives each row 0 bytes" << QStringList() << false;
+    QTest::newRow("plane type to an unused id") << plane << QByteArray("ATT") << 3 << QByteArray() << 250 << lost
+                                                << "gives it type 250" << QStringList() << false;
+    QTest::newRow("plane name byte 0xD3") << plane << QByteArray("ATT") << 6 << QByteArray() << 0xD3 << QString()
+                                          << "A?T: its name in its format record holds a damaged byte (type 68)"
+                                          << planeAtt << false;
+}
+
+void TestDFLogParser::damagedFormatRecord()
+{
+    QFETCH(QString, log);
+    QFETCH(QByteArray, type);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, after);
+    QFETCH(int, value);
+    QFETCH(QString, lost);
+    QFETCH(QString, words);
+    QFETCH(QStringList, labels);
+    QFETCH(bool, referenceMisreads);
+    QByteArray bytes = log == QLatin1String("fixture") ? referenceFixture() : realOrFixture(log);
+    if (bytes.isEmpty())
+        QSKIP("real DataFlash logs not available");
+    QString failure;
+    // The undamaged log's rows, read once per log.
+    static QHash<QString, QJsonObject> undamaged;
+    if (!undamaged.contains(log))
+        undamaged.insert(log, referenceRows(bytes, failure));
+    const QJsonObject whole = undamaged.value(log);
+    QVERIFY2(failure.isEmpty() && !whole.isEmpty(), qPrintable(failure));
+
+    const int at = formatRecordOf(bytes, type);
+    QVERIFY(at >= 0);
+    const int hit = after.isEmpty() ? at + offset : bytes.indexOf(after, at + 25) + offset;
+    QVERIFY(hit >= at && hit < at + 89);
+    QVERIFY(quint8(bytes.at(hit)) != value);
+    bytes[hit] = char(value);
+    const QJsonObject reference = referenceMisreads ? whole : referenceRows(bytes, failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const Parsed p = parseBytes(bytes);
+
+    const QStringList description{"FMT", "FMTU", "UNIT", "MULT"};
+    QStringList stored;
+    QStringList renamed; // types the undamaged log does not have: the damaged one under its damaged name
+    for (const auto &format : p.store->messageFormats()) {
+        if (p.store->typeRowCount(format.name) > 0 && !description.contains(format.name))
+            stored << format.name;
+        if (p.store->typeRowCount(format.name) > 0 && !whole.contains(format.name))
+            renamed << format.name;
+    }
+    QStringList compared;
+    for (auto it = reference.constBegin(); it != reference.constEnd(); ++it) {
+        if (description.contains(it.key()) || (!lost.isEmpty() && it.key() == QString::fromLatin1(type)))
+            continue;
+        // Each reader shows the bytes of a damaged name its own way.
+        QString ours = it.key();
+        if (!whole.contains(it.key()) && lost.isEmpty() && renamed.size() == 1)
+            ours = renamed.first();
+        else if (!whole.contains(it.key()))
+            continue;
+        const QString differ = rowsDiffer(p, ours, it.value().toArray());
+        QVERIFY2(differ.isEmpty(), qPrintable(differ));
+        compared << ours;
+    }
+    std::sort(compared.begin(), compared.end());
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(stored, compared);
+
+    const QStringList lines = p.status.lossLines();
+    if (lost.isEmpty()) {
+        const QString readAs = renamed.isEmpty() ? QString::fromLatin1(type) : renamed.first();
+        QVERIFY(compared.contains(readAs));
+        QVERIFY2(p.status.droppedTypes().isEmpty(), qPrintable(lines.join('\n')));
+        if (!labels.isEmpty()) {
+            // Without its clock's name the type's rows take the log's clock in front.
+            QStringList names = p.store->format(readAs).labels;
+            if (names.size() == labels.size() + 1)
+                names.removeFirst();
+            QCOMPARE(names, labels);
+        }
+    } else {
+        QCOMPARE(p.status.droppedTypes().keys(), QStringList{lost});
+        const int rowsHad = whole.value(QString::fromLatin1(type)).toArray().size();
+        const QString line = QStringLiteral("%1: not read, %2 rows left out (")
+                                 .arg(lost, QLocale(QLocale::English).toString(rowsHad));
+        QVERIFY2(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.startsWith(line); }),
+                 qPrintable(line + QStringLiteral("\n---\n") + lines.join('\n')));
+    }
+    if (words.isEmpty())
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join('\n')));
+    else
+        QVERIFY2(lines.join('\n').contains(words), qPrintable(lines.join('\n')));
 }
 
 void TestDFLogParser::lyingFormatCostsItsTypeOnly_data()

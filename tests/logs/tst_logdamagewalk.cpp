@@ -282,7 +282,18 @@ const QStringList kRealLogs{"plane-4.2.3.bin", "sub-4.1.0.bin", "copter-3.1.3-ol
 
 const QStringList kDamages{"1 corrupt stamp", "2 agreeing corrupt stamps", "run of 50", "0.01 % flipped",
                            "0.1 % flipped",   "1 % flipped",               "reboot, formats again",
-                           "reboot, no formats", "many boots",            "no banner"};
+                           "reboot, no formats", "many boots",            "no banner",
+                           "format records damaged"};
+
+// Byte offset of the format record that describes `name` among the walked records, or -1.
+int formatRecordOf(const QByteArray &log, const QVector<Record> &records, const QString &name)
+{
+    for (const Record &r : records) {
+        if (r.type == QLatin1String("FMT") && QString::fromLatin1(log.mid(r.at + 5, 4)).remove(QChar(0)) == name)
+            return r.at;
+    }
+    return -1;
+}
 
 // The damaged log and what each reader must make of it; false when the log
 // cannot take this damage (too few rows of the damaged type).
@@ -310,6 +321,30 @@ bool buildCase(const QString &log, const QString &damage, Case &c)
     if (damage.endsWith(QLatin1String("flipped"))) {
         const double percent = damage.section(QLatin1Char(' '), 0, 0).toDouble();
         flipBytes(c, records, percent / 100.0, 7);
+        return true;
+    }
+    if (damage == QLatin1String("format records damaged")) {
+        // One byte in each of two format records, as a card that flips bytes
+        // leaves them: the length of the busiest type after ATT becomes 0
+        // (no record has it: the type is lost, and said with its rows), and
+        // the first comma of ATT's field names another byte (its rows are
+        // read all the same, and the words say its names were damaged).
+        QString busiest;
+        for (auto it = c.rows.constBegin(); it != c.rows.constEnd(); ++it) {
+            if (it.key() != QLatin1String("ATT") && (busiest.isEmpty() || it.value() > c.rows.value(busiest)))
+                busiest = it.key();
+        }
+        const int lying = formatRecordOf(whole, records, busiest);
+        const int att = formatRecordOf(whole, records, QStringLiteral("ATT"));
+        const int comma = att < 0 ? -1 : whole.indexOf(',', att + 25);
+        if (lying < 0 || comma < 0 || comma >= att + 89)
+            return false;
+        c.bytes[lying + 4] = char(0);
+        c.bytes[comma] = char(0xD3);
+        c.words << QStringLiteral("%1: not read, %2 rows left out (its format record gives each row 0 bytes")
+                       .arg(busiest, QLocale(QLocale::English).toString(c.rows.value(busiest)))
+                << QStringLiteral("ATT: its format record's field names hold a damaged byte");
+        c.rows.remove(busiest);
         return true;
     }
     if (damage == QLatin1String("no banner")) {
@@ -424,10 +459,11 @@ QString said(const QStringList &words, const QString &text)
 // format record takes the id of a type whose own format record comes later
 // in the log (a flipped bit turned a battery cell record into IMU batch
 // rows' id). "format bytes flipped": one bit turned over in the type, length,
-// name or field characters of five format records. "redefined in a second boot": the log again after itself, the
-// type with the most rows laid out anew (its last field gone, as firmware
-// that changed a record) in the second copy. False when the log has no
-// such place.
+// name or field characters of five format records. "field names flipped":
+// one bit turned over in the field names of every format record. "redefined
+// in a second boot": the log again after itself, the type with the most rows
+// laid out anew (its last field gone, as firmware that changed a record) in
+// the second copy. False when the log has no such place.
 bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out)
 {
     const QVector<Record> records = walk(log);
@@ -444,6 +480,21 @@ bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out
         const Record &lender = formats.at(formats.size() - 1);
         const Record &taker = formats.at(formats.size() - 2);
         out[taker.at + 3] = log.at(lender.at + 3);
+        return true;
+    }
+    if (damage == QLatin1String("field names flipped")) {
+        // One bit of one byte of each record's field names (of every type
+        // but the format record's own), as a card that flips bytes leaves
+        // them: a comma turned into another byte merges two names.
+        QRandomGenerator rng(7);
+        for (int i = 1; i < formats.size(); ++i) {
+            const int names = out.mid(formats.at(i).at + 25, 64).indexOf('\0');
+            const int length = names < 0 ? 64 : names;
+            if (length == 0)
+                continue;
+            const int at = formats.at(i).at + 25 + int(rng.bounded(length));
+            out[at] = char(out.at(at) ^ (1 << rng.bounded(8)));
+        }
         return true;
     }
     if (damage == QLatin1String("format bytes flipped")) {
@@ -495,15 +546,16 @@ bool damageFormats(const QByteArray &log, const QString &damage, QByteArray &out
     return true;
 }
 
-// A type name with its bytes beyond ASCII (a flipped top bit) as '?': the
-// readers decode such a byte each their own way.
+// A type name with each byte that no name holds (a flipped bit: beyond
+// ASCII, a control character, a space or a comma) as '?': the readers show
+// such a byte each their own way.
 QMap<QString, int> asciiNames(const QMap<QString, int> &counts)
 {
     QMap<QString, int> out;
     for (auto it = counts.constBegin(); it != counts.constEnd(); ++it) {
         QString name = it.key();
         for (QChar &c : name) {
-            if (c.unicode() > 0x7F)
+            if (c.unicode() <= 0x20 || c.unicode() >= 0x7F || c == QLatin1Char(','))
                 c = QLatin1Char('?');
         }
         out[name] += it.value();
@@ -705,7 +757,8 @@ void TestLogDamageWalk::formatsAsTheReferenceReader_data()
     QTest::addColumn<QString>("log");
     QTest::addColumn<QString>("damage");
     for (const QString &log : QStringList{"writer"} + kRealLogs) {
-        for (const char *damage : {"a type byte lends a later id", "format bytes flipped", "redefined in a second boot"})
+        for (const char *damage : {"a type byte lends a later id", "format bytes flipped", "field names flipped",
+                                   "redefined in a second boot"})
             QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(log, QLatin1String(damage))))
                 << log << QString::fromLatin1(damage);
     }

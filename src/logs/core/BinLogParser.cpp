@@ -30,7 +30,195 @@ QString fieldText(const uchar *bytes, int width, bool scrambled, quint8 key)
     return QString::fromUtf8(plain, used);
 }
 
+// Whether a record that ends at `end` is followed by the next one's header
+// (or by the end of the log).
+bool endsAtRecord(const uchar *data, int size, int end, bool lastBlock)
+{
+    if (end + 2 > size)
+        return lastBlock && end == size;
+    return (data[end] == plainSync1 && data[end + 1] == plainSync2)
+           || (data[end] == scrambledSync1 && data[end + 1] == scrambledSync2);
+}
+
+// A byte that a name or a field name of a format record can hold: the
+// logger writes printable ASCII only, and a comma only between field names.
+bool nameByte(uchar c)
+{
+    return c > 0x20 && c < 0x7F && c != ',';
+}
+
+bool readableName(const QByteArray &piece)
+{
+    if (piece.isEmpty())
+        return false;
+    for (const char c : piece) {
+        if (!nameByte(uchar(c)))
+            return false;
+    }
+    return true;
+}
+
+// A fixed-width text field whole, as written before scrambling.
+QByteArray plainBytes(const uchar *bytes, int width, bool scrambled, quint8 key)
+{
+    QByteArray plain(width, '\0');
+    for (int i = 0; i < width; ++i)
+        plain[i] = char(scrambled ? bytes[i] ^ key : bytes[i]);
+    return plain;
+}
+
+// The logger pads every text field with NULs. A NUL between two bytes of
+// text is a damaged byte that cut the text there; a byte after two NULs or
+// more is damage in the padding, which leaves the text whole.
+bool cutByDamage(const QByteArray &field)
+{
+    for (int i = 0; i + 1 < field.size(); ++i) {
+        if (field.at(i) == '\0' && field.at(i + 1) != '\0' && (i == 0 || field.at(i - 1) != '\0'))
+            return true;
+    }
+    return false;
+}
+
+// The text of a field as far as it goes: up to its padding (two NULs or the
+// field's end), a lone NUL inside kept as the damaged byte it is.
+QByteArray textOf(const QByteArray &field)
+{
+    int end = field.indexOf(QByteArray(2, '\0'));
+    if (end < 0)
+        end = field.size();
+    while (end > 0 && field.at(end - 1) == '\0')
+        --end;
+    return field.left(end);
+}
+
+// The text of a field with every byte that cannot stand in a name shown as '?'.
+QString shownText(const QByteArray &field)
+{
+    QString shown;
+    for (const char c : textOf(field))
+        shown += nameByte(uchar(c)) ? QChar::fromLatin1(c) : QLatin1Char('?');
+    return shown;
+}
+
+QString listed(const QStringList &items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    return QStringList(items.mid(0, items.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+           + items.last();
+}
+
+// The field names of a format record of `fieldCount` fields. Undamaged, they
+// are the names before the padding, one per field. Otherwise every name that
+// can still be placed is kept and the other fields take placeholders, so that
+// a damaged byte costs names, never rows:
+// - the list up to its first damaged name is whole, so those names keep their
+//   places; the names after its last damaged one are placed from its end;
+// - one name short, with one damaged name that a single foreign byte splits
+//   into two readable ones: that byte stood for the comma (one damaged byte
+//   explains it, and nothing else does);
+// - more names than fields and none damaged: nothing says where the extra
+//   comma is, so no name is placed.
+QStringList readFieldNames(const QByteArray &field, int fieldCount, QString &damage)
+{
+    damage.clear();
+    const int nul = field.indexOf('\0');
+    const QByteArray written = field.left(nul < 0 ? field.size() : nul);
+    QList<QByteArray> pieces = written.isEmpty() ? QList<QByteArray>() : written.split(',');
+    if (!cutByDamage(field) && pieces.size() == fieldCount
+        && std::all_of(pieces.cbegin(), pieces.cend(), readableName)) {
+        QStringList labels;
+        for (const QByteArray &piece : qAsConst(pieces))
+            labels << QString::fromLatin1(piece);
+        return labels;
+    }
+
+    const QByteArray text = textOf(field);
+    pieces = text.isEmpty() ? QList<QByteArray>() : text.split(',');
+    const bool foreignByte = std::any_of(text.cbegin(), text.cend(),
+                                         [](char c) { return c != ',' && !nameByte(uchar(c)); });
+    QString commaBetween;
+    if (pieces.size() == fieldCount - 1) {
+        const int damaged = int(std::count_if(pieces.cbegin(), pieces.cend(),
+                                              [](const QByteArray &p) { return !readableName(p); }));
+        const auto it = std::find_if(pieces.begin(), pieces.end(),
+                                     [](const QByteArray &p) { return !readableName(p); });
+        if (damaged == 1) {
+            const QByteArray piece = *it;
+            const int foreign = int(std::count_if(piece.cbegin(), piece.cend(),
+                                                  [](char c) { return !nameByte(uchar(c)); }));
+            const int at = int(std::find_if(piece.cbegin(), piece.cend(),
+                                            [](char c) { return !nameByte(uchar(c)); })
+                               - piece.cbegin());
+            if (foreign == 1 && at > 0 && at < piece.size() - 1) {
+                const int index = int(it - pieces.begin());
+                pieces[index] = piece.left(at);
+                pieces.insert(index + 1, piece.mid(at + 1));
+                commaBetween = QStringLiteral("%1 and %2").arg(QString::fromLatin1(pieces.at(index)),
+                                                               QString::fromLatin1(pieces.at(index + 1)));
+            }
+        }
+    }
+
+    QVector<QString> placed(fieldCount);
+    const int count = pieces.size();
+    if (count == fieldCount) {
+        for (int i = 0; i < count; ++i) {
+            if (readableName(pieces.at(i)))
+                placed[i] = QString::fromLatin1(pieces.at(i));
+        }
+    } else {
+        int first = 0;
+        while (first < count && readableName(pieces.at(first)))
+            ++first;
+        int last = count - 1;
+        while (last >= 0 && readableName(pieces.at(last)))
+            --last;
+        if (first < count) {
+            const int head = std::min(first, fieldCount);
+            for (int i = 0; i < head; ++i)
+                placed[i] = QString::fromLatin1(pieces.at(i));
+            if (last >= 0) {
+                for (int j = count - 1, i = fieldCount - 1; j > last && i >= head; --j, --i)
+                    placed[i] = QString::fromLatin1(pieces.at(j));
+            }
+        }
+    }
+
+    QStringList labels;
+    QStringList missingAt;
+    QStringList missingAs;
+    for (int i = 0; i < fieldCount; ++i) {
+        if (placed.at(i).isEmpty()) {
+            labels << BinLogParser::placeholderLabel(i);
+            missingAt << QString::number(i + 1);
+            missingAs << labels.last();
+        } else {
+            labels << placed.at(i);
+        }
+    }
+    const QString cause = foreignByte || cutByDamage(field)
+        ? QStringLiteral("its format record's field names hold a damaged byte")
+        : QStringLiteral("its format record has %1 field name%2 for %3 field%4")
+              .arg(count)
+              .arg(count == 1 ? QString() : QStringLiteral("s"))
+              .arg(fieldCount)
+              .arg(fieldCount == 1 ? QString() : QStringLiteral("s"));
+    if (!missingAt.isEmpty())
+        damage = QStringLiteral("%1; every row is read, field%2 %3 under the name%2 %4")
+                     .arg(cause, missingAt.size() > 1 ? QStringLiteral("s") : QString(), listed(missingAt),
+                          listed(missingAs));
+    else if (!commaBetween.isEmpty())
+        damage = QStringLiteral("%1, taken for the comma between %2; every row is read").arg(cause, commaBetween);
+    return labels;
+}
+
 } // namespace
+
+QString BinLogParser::placeholderLabel(int index)
+{
+    return QStringLiteral("Field%1").arg(index + 1);
+}
 
 bool BinLogParser::binDescriptor::valid() const
 {
@@ -112,11 +300,13 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             messageType = p[2];
             const int bodyStart = position + 3;
+            const bool resyncingBefore = resyncing;
             if (resyncing) {
                 const Candidate candidate = judgeCandidate(data, size, position, lastBlock);
                 if (candidate == Candidate::NeedMore)
                     break;
                 if (candidate == Candidate::Refused) {
+                    noteSightingInPassing(messageType, data, size, position, lastBlock);
                     if (refusedBytesLeft > 0)
                         --refusedBytesLeft;
                     else
@@ -150,6 +340,11 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                     }
                 }
             }
+            if (!slot->known && !resyncingBefore && adoptRows(messageType, data, size, position, lastBlock)) {
+                slot = &m_typeToDescriptorMap[messageType];
+                // The rows met before are counted as the type's, not as bytes.
+                droppedBytes -= std::min<qint64>(droppedBytes, sightings.value(messageType).bytes);
+            }
             if (!slot->known) {
                 const QString text =
                     QStringLiteral("Read data without having a valid format descriptor - Message type is ");
@@ -160,6 +355,9 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
                 continue;
             }
             if (slot->refused) {
+                // A row cut off by the end of the log is said as the cut.
+                if (lastBlock && size - bodyStart < slot->refusedBodyLength)
+                    break;
                 // Its length cannot be believed: the next record is searched
                 // for, so that the types after it are read as ever.
                 status.noteRowLost(slot->descriptor.name);
@@ -187,12 +385,16 @@ LogDataStatus BinLogParser::parse(QIODevice &device)
             }
             if (follower == Candidate::NeedMore)
                 break;
+            if (follower == Candidate::Refused && !resyncingBefore
+                && takeIdBack(messageType, data, size, position, lastBlock))
+                continue; // read again by the format that is its own
             if (follower == Candidate::Refused) {
                 ++droppedBytes;
                 ++position;
                 resyncing = true;
                 continue;
             }
+            slot->hadRow = true;
             if (storeDirectly(*slot, data + bodyStart, bodyLength)) {
                 position = bodyStart + bodyLength;
                 // A boot that began while the row was stored names its vehicle
@@ -306,6 +508,118 @@ void BinLogParser::registerWithoutClock()
         storeDescriptor(descriptor);
 }
 
+// One damaged byte turns a format record's type id into another: its rows
+// keep their own id, which no record describes. Their format is the one that
+// has had no row, of their length (the next record begins where it ends them)
+// and, where unit records are logged, of as many fields as the unit record
+// of their id, while its own id has no unit record of its field count. Only
+// one such format names them: two would be a guess. The rows are not read by
+// it (nothing proves the pairing field by field); they are counted as lost
+// rows of its type, named.
+//
+// Rows whose own header's type byte was damaged look alike, and a card that
+// flips bits makes many: so the id must have a unit record where the log
+// logs them (every type with rows has one), it must not be one bit from a
+// type of the same length that has rows (its flipped headers), and its rows
+// must be met kSightingsToAdopt times, each time fitting that one format.
+void BinLogParser::noteSightingInPassing(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    if (sightings.isEmpty())
+        return;
+    const auto it = sightings.find(type);
+    if (it == sightings.end() || it->length < 3 || !endsAtRecord(data, size, at + it->length, lastBlock))
+        return;
+    // A row right after another of its id is met while searching for the
+    // next record: counted as one, its bytes with it.
+    ++it->rows;
+    it->bytes += it->length;
+}
+
+bool BinLogParser::adoptRows(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    const auto flippedFrom = [&](const binDescriptor &d) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const TypeSlot &neighbour = m_typeToDescriptorMap[type ^ (1 << bit)];
+            if (neighbour.known && neighbour.hadRow && neighbour.descriptor.length == d.length)
+                return true;
+        }
+        return false;
+    };
+    const bool unitsSayNothing = !unitFieldCounts.isEmpty() && !unitFieldCounts.contains(type);
+    const auto fits = [&](const binDescriptor &d) {
+        if (unitsSayNothing)
+            return false;
+        if ((d.id == fmtTypeId && d.name == QLatin1String("FMT")) || d.length < 3
+            || status.droppedTypes().contains(d.name))
+            return false;
+        if (unitFieldCounts.contains(type) && unitFieldCounts.value(type) != d.format.size())
+            return false;
+        if (unitFieldCounts.value(d.id, -1) == d.format.size())
+            return false;
+        return endsAtRecord(data, size, at + d.length, lastBlock) && !flippedFrom(d);
+    };
+    const binDescriptor *found = nullptr;
+    int candidates = 0;
+    for (const TypeSlot &slot : qAsConst(m_typeToDescriptorMap)) {
+        if (slot.known && !slot.hadRow && !slot.refused && fits(slot.descriptor)) {
+            found = &slot.descriptor;
+            ++candidates;
+        }
+    }
+    for (const binDescriptor &d : qAsConst(displacedFormats)) {
+        if (fits(d)) {
+            found = &d;
+            ++candidates;
+        }
+    }
+    Sighting &sighting = sightings[type];
+    ++sighting.rows;
+    const QString candidate = candidates == 1 ? found->name : QString();
+    if (candidate.isEmpty() || candidate != sighting.format) {
+        sighting.format = candidate;
+        sighting.length = candidate.isEmpty() ? 0 : found->length;
+        sighting.fitted = 0;
+    }
+    if (!candidate.isEmpty())
+        sighting.bytes += found->length - 3; // its body, skipped as bytes that are no record
+    if (candidate.isEmpty() || ++sighting.fitted < kSightingsToAdopt)
+        return false;
+    TypeSlot adopted;
+    adopted.known = true;
+    adopted.refused = true;
+    adopted.descriptor = *found;
+    adopted.refusedBodyLength = found->length - 3;
+    const QString reason = QStringLiteral("its format record gives it type %1, its rows are of type %2")
+                               .arg(found->id)
+                               .arg(type);
+    qDebug() << "BinLogParser: rows of type" << type << "are" << found->name << ", not read:" << reason;
+    status.noteTypeDropped(found->name, reason);
+    for (int earlier = 1; earlier < sighting.rows; ++earlier)
+        status.noteRowLost(found->name); // the row at hand is counted as every refused row is
+    m_typeToDescriptorMap[type] = adopted;
+    return true;
+}
+
+// A format record whose type byte was damaged into the id of a type
+// described before it takes that id from it. The id's own rows then do not
+// end where the new format says, and the one it took the id from ends them
+// at the next record: that one is theirs again, and the damaged record
+// waits for its own rows (adoptRows) as it would have done.
+bool BinLogParser::takeIdBack(int type, const uchar *data, int size, int at, bool lastBlock)
+{
+    for (int i = displacedFormats.size() - 1; i >= 0; --i) {
+        const binDescriptor &d = displacedFormats.at(i);
+        if (d.id != type || d.length < 3 || !endsAtRecord(data, size, at + d.length, lastBlock))
+            continue;
+        const binDescriptor own = displacedFormats.takeAt(i);
+        qDebug() << "BinLogParser: type" << type << "is" << own.name << "again, not"
+                 << m_typeToDescriptorMap[type].descriptor.name;
+        storeDescriptor(own);
+        return m_typeToDescriptorMap[type].known && m_typeToDescriptorMap[type].descriptor.name == own.name;
+    }
+    return false;
+}
+
 bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
 {
     const bool s = scrambled;
@@ -313,9 +627,40 @@ bool BinLogParser::readFormat(binDescriptor &descriptor, const uchar *record)
     descriptor.length = s ? (record[1] ^ ScrambleKey::length) : record[1];
     descriptor.name = fieldText(record + 2, 4, s, ScrambleKey::name);
     descriptor.format = fieldText(record + 6, 16, s, ScrambleKey::format);
-    const QString labels = fieldText(record + 22, 64, s, ScrambleKey::labels);
-    if (!labels.isEmpty())
-        descriptor.labels = labels.split(QLatin1Char(','));
+    if (descriptor.id == fmtTypeId) {
+        // Format records are read by their fixed layout, whatever their own
+        // record says.
+        const QString labels = fieldText(record + 22, 64, s, ScrambleKey::labels);
+        if (!labels.isEmpty())
+            descriptor.labels = labels.split(QLatin1Char(','));
+        return true;
+    }
+    // A damaged byte in the format leaves no way to read the type's rows. A
+    // damaged name still describes them: they are read under the name as far
+    // as it can be read, and the words say so.
+    const QByteArray name = plainBytes(record + 2, 4, s, ScrambleKey::name);
+    const QByteArray format = plainBytes(record + 6, 16, s, ScrambleKey::format);
+    const int nameEnd = name.indexOf('\0');
+    QString nameDamage;
+    if (!readableName(name.left(nameEnd < 0 ? name.size() : nameEnd)) || cutByDamage(name)) {
+        const QString shown = shownText(name);
+        descriptor.name = shown.isEmpty() ? QStringLiteral("Type%1").arg(descriptor.id) : shown;
+        nameDamage = QStringLiteral("its name in its format record holds a damaged byte (type %1)").arg(descriptor.id);
+    }
+    if (cutByDamage(format) && !unreadableBecause(descriptor).isEmpty()) {
+        descriptor.unusableBecause = QStringLiteral("a damaged byte cuts its format \"%1\" short")
+                                         .arg(shownText(format));
+    } else if (shownText(format.left(format.indexOf('\0'))).contains(QLatin1Char('?'))) {
+        descriptor.unusableBecause = QStringLiteral("its format \"%1\" holds a damaged byte").arg(shownText(format));
+    }
+    QString labelDamage;
+    descriptor.labels = readFieldNames(plainBytes(record + 22, 64, s, ScrambleKey::labels),
+                                       descriptor.format.size(), labelDamage);
+    if (!nameDamage.isEmpty())
+        descriptor.damage = nameDamage + (labelDamage.isEmpty() ? QStringLiteral("; every row is read under this name")
+                                                                : QStringLiteral("; ") + labelDamage);
+    else
+        descriptor.damage = labelDamage;
     return true;
 }
 
@@ -330,7 +675,11 @@ void BinLogParser::storePendingAndCurrent(const binDescriptor &descriptor)
 
 void BinLogParser::storeDescriptor(binDescriptor descriptor)
 {
-    if (!descriptor.valid()) {
+    // A record that cannot describe its rows costs its own type, named.
+    const QString refusal = descriptor.id == fmtTypeId
+        ? QString()
+        : (descriptor.unusableBecause.isEmpty() ? unreadableBecause(descriptor) : descriptor.unusableBecause);
+    if (refusal.isEmpty() && !descriptor.valid()) {
         qDebug() << "BinLogParser::storeDescriptor(): Invalid type descriptor found for type"
                  << descriptor.id << ":" << descriptor.name;
         status.addFormatError(messageCount,
@@ -371,6 +720,10 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
                 noteLogStartsAgain();
                 noteFormatChanged();
                 describedThisBoot.insert(descriptor.id);
+            } else if (descriptor.name != QLatin1String("FMT")) {
+                // Another type's record whose type byte was damaged into
+                // the format record's own id: its rows keep their own.
+                displacedFormats.append(descriptor);
             }
             return;
         }
@@ -379,6 +732,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
         flushPending(slot.descriptor.name);
         flushPending(descriptor.name);
         noteFormatChanged();
+        if (!slot.hadRow && !slot.refused)
+            displacedFormats.append(slot.descriptor);
         slot = TypeSlot();
     }
     slot.known = true;
@@ -390,7 +745,6 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
                          || descriptor.name == QLatin1String("VER");
     slot.descriptor = descriptor;
     slot.values.clear();
-    const QString refusal = descriptor.id == fmtTypeId ? QString() : unreadableBecause(descriptor);
     if (!refusal.isEmpty()) {
         slot.refused = true;
         slot.refusedBodyLength = std::max(0, rowBodyLength(descriptor));
@@ -401,6 +755,8 @@ void BinLogParser::storeDescriptor(binDescriptor descriptor)
     planPackets(slot);
     if (descriptor.id == fmtTypeId)
         return;
+    if (!descriptor.damage.isEmpty())
+        status.noteFormatDamaged(descriptor.name, descriptor.damage);
 
     if (descriptor.needsTimeField())
         descriptor.addTimeField(timeFieldName);

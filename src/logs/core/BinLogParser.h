@@ -4,6 +4,7 @@
 #include "LogParserBase.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QVector>
@@ -16,7 +17,20 @@ public:
     {
     public:
         bool valid() const override;
+
+        // What a damaged byte of its format record cost, found as the record
+        // was read. `unusableBecause`: why none of its rows can be read (its
+        // format holds the damage); empty when they can. `damage`: what of
+        // a type still read was damaged (its name, shown with '?' for each
+        // damaged byte, or field names that stand under placeholders);
+        // empty when the record was read as written.
+        QString unusableBecause;
+        QString damage;
     };
+
+    // The name a field takes when its format record's names do not say it
+    // (counted from 1, as the operator counts columns).
+    static QString placeholderLabel(int index);
 
     // XOR keys of the scrambled FMT variant (header B5 A2), one per field of
     // the FMT record. Every writer and reader of scrambled logs uses these.
@@ -72,6 +86,7 @@ private:
     {
         bool known = false;
         bool isParm = false;
+        bool hadRow = false;  // a row was read by its format
         bool refused = false; // its format cannot describe its rows: none is read
         int refusedBodyLength = 0; // the body such a row most likely has
         // MSG or VER: where the firmware names itself.
@@ -92,6 +107,17 @@ private:
     static QString unreadableBecause(const binDescriptor &descriptor);
     // The body length its fields take (the declared one when a field is unknown).
     static int rowBodyLength(const binDescriptor &descriptor);
+
+    // Rows of an id no format record describes, met where a record begins:
+    // whether a format record whose type byte was damaged is theirs (the
+    // slot of `type` then holds it, refused, so that they count as its).
+    bool adoptRows(int type, const uchar *data, int size, int at, bool lastBlock);
+    // A row of such an id met while searching for the next record.
+    void noteSightingInPassing(int type, const uchar *data, int size, int at, bool lastBlock);
+    // Whether the format put out of the slot of `type` by a later record is
+    // the one of the row at `at` (it ends it at the next record): it takes
+    // its slot back.
+    bool takeIdBack(int type, const uchar *data, int size, int at, bool lastBlock);
 
     bool readFormat(binDescriptor &descriptor, const uchar *record);
     void storePendingAndCurrent(const binDescriptor &descriptor);
@@ -116,6 +142,23 @@ private:
     qint32 messageType = 0;
     QVector<TypeSlot> m_typeToDescriptorMap;
     QList<binDescriptor> pendingDescriptors;
+    // Formats put out of their slot by a later record of their id before any
+    // row was read by them: a damaged type byte may have lent them that id.
+    QList<binDescriptor> displacedFormats;
+    // Per id without a format: how often its rows were met where a record
+    // begins, and the format that fitted them last.
+    struct Sighting
+    {
+        int rows = 0;
+        QString format;
+        int fitted = 0; // rows in a row that it fitted
+        int length = 0; // its length
+        qint64 bytes = 0; // of the rows met, counted as bytes that are no record
+    };
+    // Rows of an id without a format that one format must fit, one after
+    // another, before they are taken as that format's.
+    static constexpr int kSightingsToAdopt = 3;
+    QHash<int, Sighting> sightings;
     QVector<int> knownLengths{fmtRecordLength};
     QSet<int> describedThisBoot; // type ids whose format came since the log last began // of every type described, the format record's too
 };

@@ -94,6 +94,11 @@ void LogDataStatus::noteTypeDropped(const QString &type, const QString &reason)
     m_lostRows.insert(type, m_lostRows.value(type, 0));
 }
 
+void LogDataStatus::noteFormatDamaged(const QString &type, const QString &what)
+{
+    m_damagedFormats.insert(type, what);
+}
+
 void LogDataStatus::noteRowLost(const QString &type)
 {
     ++m_lostRows[type];
@@ -132,6 +137,8 @@ QStringList LogDataStatus::lossLines() const
         lines << QStringLiteral("%1: not read, %2 rows left out (%3).")
                      .arg(it.key(), number(rows), it.value());
     }
+    for (auto it = m_damagedFormats.constBegin(); it != m_damagedFormats.constEnd(); ++it)
+        lines << QStringLiteral("%1: %2.").arg(it.key(), it.value());
     if (!m_untrustedTimes.isEmpty()) {
         QStringList perType;
         for (auto it = m_untrustedTimes.constBegin(); it != m_untrustedTimes.constEnd(); ++it)

@@ -61,9 +61,14 @@ public:
     // What a damaged log lost, for the operator: every row, type and byte the
     // parse could not take as the log's own.
     // A type whose format record cannot describe its rows (a length that
-    // disagrees with its fields, a field character no reader knows): none of
-    // its rows is read; `reason` says why.
+    // disagrees with its fields, 0 included, a field character no reader
+    // knows, a damaged byte in its format, a type byte that gives it another
+    // type's id): none of its rows is read; `reason` says why.
     void noteTypeDropped(const QString &type, const QString &reason);
+    // A type whose format record was damaged where its rows can still be
+    // read (its name, its field names): they are read, under the names that
+    // could be read; `what` says which could not.
+    void noteFormatDamaged(const QString &type, const QString &what);
     // One row of a type dropped as above.
     void noteRowLost(const QString &type);
     // One row whose time stamp cannot be trusted: its values are kept, its
@@ -90,6 +95,7 @@ public:
 
     const QMap<QString, QString> &droppedTypes() const { return m_droppedTypes; }
     const QMap<QString, qint64> &lostRows() const { return m_lostRows; }
+    const QMap<QString, QString> &damagedFormats() const { return m_damagedFormats; }
     const QMap<QString, qint64> &untrustedTimes() const { return m_untrustedTimes; }
     qint64 untrustedTimeCount() const;
     bool isCut() const { return m_cutBytes > 0; }
@@ -117,6 +123,7 @@ private:
     qint32 m_droppedBytes = 0;
     QMap<QString, QString> m_droppedTypes;
     QMap<QString, qint64> m_lostRows;
+    QMap<QString, QString> m_damagedFormats;
     QMap<QString, qint64> m_untrustedTimes;
     qint64 m_cutBytes = 0;
     int m_boots = 1;

@@ -168,6 +168,7 @@ bool LogParserBase::storeMessage(LogFieldList &values, const typeDescriptor &des
         if (unitIds.size() == multiplierIds.size()) {
             storage->registerFormatUnits(int(values.value(1).second.toUInt()), multiplierIds,
                                          unitIds);
+            unitFieldCounts.insert(int(values.value(1).second.toUInt()), unitIds.size());
             hasUnitInfo = true;
         } else {
             const QString type = QString::number(values.value(1).second.toUInt());

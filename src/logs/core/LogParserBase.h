@@ -128,6 +128,9 @@ protected:
     qint32 multTypeId = -1;
     qint32 fmtuTypeId = -1;
     bool hasUnitInfo = false;
+    // Fields per type id, as its unit record (FMTU) counts them: the unit
+    // record carries the type id apart from the format record.
+    QHash<int, int> unitFieldCounts;
     qint32 timeWarningCount = 0;
     QList<QPair<QString, double>> timeFieldCandidates;
     QHash<QString, quint64> lastTimeStamps;
