@@ -242,7 +242,9 @@ TestCase {
             }
         }
         made.destroy()
-        return rows
+        // CTest shares the walk out over runs side by side.
+        var share = bench.walkShare()
+        return rows.filter(function(row, i) { return i % share[1] === share[0] })
     }
 
     // The texts an operator reads on the page now.
@@ -349,9 +351,9 @@ TestCase {
         compare(bars.map(function(b) { return b.value }), [-1, -1, -1, -1])
         // No switch position is lit for a vehicle that sends no radio.
         compare(settings.activeFlightModeSlot, 0)
-        tryVerify(function() {
-            return JSON.stringify(selectors.map(function(s) { return s.currentText }))
-                    === JSON.stringify(["HOLD / RTL", "AUTO / SMART_RTL", "MANUAL / GUIDED"])
-        }, 5000, "the rover's slots: " + selectors.map(function(s) { return s.currentText }))
+        var rover = ["HOLD / RTL", "AUTO / SMART_RTL", "MANUAL / GUIDED"]
+        function shown() { return selectors.map(function(s) { return s.currentText }) }
+        settle(function() { return JSON.stringify(shown()) === JSON.stringify(rover) })
+        compare(shown(), rover, "the rover's slots")
     }
 }
