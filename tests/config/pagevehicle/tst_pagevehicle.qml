@@ -4,8 +4,8 @@ import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import "../../connection/Driver.js" as Driver
 
-// Every page of the configuration window (each tab of a page with tabs)
-// kept open while the operator moves the link from one vehicle to another
+// The fly view and every page of the configuration window (each tab of a
+// page with tabs) kept open while the operator moves the link from one vehicle to another
 // through the window's own controls: the bar's Connect, Yes and Ok, then
 // the connection dialog to the next vehicle, in the real root window
 // against the simulated vehicle over TCP. The first is a copter with a
@@ -207,7 +207,18 @@ TestCase {
         tryVerify(function() { return bar.stack.currentItem !== null && !bar.stack.busy })
     }
 
+    // The stack the page stands on: the window's for the fly view, the
+    // configuration window's for the others.
+    function stackOf(data) {
+        return data.view ? findChild(window, "mainStackView") : findChild(config(), "configStack")
+    }
+
     function openPage(path, tab) {
+        if (path === flyView) {
+            window.navBar.handAction("Flyview")
+            tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
+            return findChild(window, "mainStackView").currentItem
+        }
         var c = config()
         c.openPage(path)
         var stack = findChild(c, "configStack")
@@ -216,14 +227,17 @@ TestCase {
         return stack.currentItem
     }
 
-    // Every page of every group, each tab of a page with tabs its own row.
+    readonly property string flyView: "Flyview/Flyview.qml"
+
+    // The fly view, and every page of every group, each tab of a page with
+    // tabs its own row.
     function test_move_data() {
         var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
         var made = createTemporaryObject(component, testCase)
         findChild(made, "LoginPage").sendPush()
         var c = findChild(made, "RPAStackView")
         var stack = findChild(c, "configStack")
-        var rows = []
+        var rows = [{ tag: "fly view", path: flyView, tab: -1, view: true }]
         var seen = {}
         for (var g = 0; g < c.groups.length; ++g) {
             var list = c.pageLists[c.groups[g].key]
@@ -291,14 +305,13 @@ TestCase {
         // page shows then is said if any of it is left.
         tryCompare(UIUpdater, "knownMode", "POS HOLD", kWait)
         tryVerify(function() { return UIUpdater.getRCRollPWMValue() === copterRadio[0] }, kWait, "the sticks")
-        wait(300)
         var shownBefore = marksIn(shownTexts(page), copterMarks())
 
         disconnectThroughBar()
         connectThroughDialog(listen(false))
         tryVerify(function() { return bench.downloads() > 0 }, kWait, "the rover's list")
         // The page is the one the copter's link left open.
-        compare(findChild(config(), "configStack").currentItem, page)
+        compare(stackOf(data).currentItem, page)
 
         settle(function() { return marksIn(shownTexts(page), copterMarks()).length === 0 })
         var left = marksIn(shownTexts(page), copterMarks())
@@ -310,13 +323,10 @@ TestCase {
                                           window.contentItem, { width: page.width, height: page.height })
         verify(fresh !== null)
         showTab(fresh, data.tab)
-        var wanted = []
-        tryVerify(function() {
-            wanted = marksIn(shownTexts(fresh), roverMarks())
-            return true
-        })
-        wait(200)
-        wanted = marksIn(shownTexts(fresh), roverMarks())
+        // A page fills itself when made or within a turn or two.
+        wait(0)
+        wait(0)
+        var wanted = marksIn(shownTexts(fresh), roverMarks())
         var kept = []
         function missed() {
             kept = marksIn(shownTexts(page), roverMarks())
