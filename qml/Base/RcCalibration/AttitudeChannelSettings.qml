@@ -141,10 +141,13 @@ Rectangle {
     // The vehicle left the link: its sticks, its channel map, its slots and
     // its switch position go with it (the reset emptied what they are read
     // from); the next vehicle's values fill them as they come, on this page.
+    // A pair the operator picked for stays picked until the next vehicle
+    // reports it, its list without the last vehicle's words.
     function forgetVehicle() {
         readChannelMap()
         readAttitudePwm()
-        refreshFlightModes()
+        readFlightModes()
+        showPairsNotPicked(true)
         showFailsafe()
     }
     Connections {
@@ -238,10 +241,27 @@ Rectangle {
         flightModeEdited = edited
     }
 
-    function refreshFlightModes() {
+    // The names of the offered modes, the slots and the switch position as
+    // the tables and the radio have them now.
+    function readFlightModes() {
         offeredNames = offeredModes.map(function(m) { return modeName(m) })
         FlightModesController.getAllUpdatedFlightModesFromDatabase()
         highlightFlightModeSlot(switchSlot())
+    }
+
+    // Each pair the operator did not pick for, as the vehicle has it; a
+    // picked one keeps the pick, and loses the words of a vehicle that left.
+    function showPairsNotPicked(vehicleLeft) {
+        for (var pair = 0; pair < 3; ++pair) {
+            if (!flightModeEdited[pair])
+                showFlightModePair(pair)
+            else if (vehicleLeft)
+                flightModeSelectors()[pair].vehicleText = ""
+        }
+    }
+
+    function refreshFlightModes() {
+        readFlightModes()
         flightModeTimer.start()
         // Each selector stands for a pair of slots and shows both as they are.
         for (var pair = 0; pair < 3; ++pair)
@@ -277,11 +297,8 @@ Rectangle {
     Connections {
         target: UIUpdater
         function onModeListChanged() {
-            attitudeChannelSettings.offeredNames = attitudeChannelSettings.offeredModes.map(
-                        function(m) { return attitudeChannelSettings.modeName(m) })
-            for (var pair = 0; pair < 3; ++pair)
-                if (!attitudeChannelSettings.flightModeEdited[pair])
-                    attitudeChannelSettings.showFlightModePair(pair)
+            attitudeChannelSettings.readFlightModes()
+            attitudeChannelSettings.showPairsNotPicked(false)
         }
     }
     Connections {
