@@ -163,6 +163,15 @@ void FlightModesController::setRcChannelPWMValue(const int values[8])
         m_modeChannelPwm = values[channel - 1];
 }
 
+void FlightModesController::forgetVehicle()
+{
+    m_slots.fill(0);
+    m_slotPresent.fill(false);
+    m_modeChannel = 0;
+    m_simpleMask = 0;
+    m_modeChannelPwm = 0;
+}
+
 QStringList FlightModesController::getFlightModes() const
 {
     return {QStringLiteral("Stabilize"), QStringLiteral("Acro"),     QStringLiteral("AltHold"),

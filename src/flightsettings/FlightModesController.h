@@ -66,6 +66,10 @@ public:
                                           uint16_t ch5, uint16_t ch6, uint16_t ch7, uint16_t ch8);
     void setRcChannelPWMValue(const int values[8]);
     Q_INVOKABLE int flightModeChannelValue() const { return m_modeChannelPwm; }
+    // The vehicle left: its slots, its mode channel and that channel's last
+    // PWM were its own (with no tables left, no RC_CHANNELS could clear the
+    // PWM: the channel is read from them).
+    void forgetVehicle();
     Q_INVOKABLE QStringList getFlightModes() const;
     // One SET_MODE for the mode of that name in the vehicle type's list;
     // nothing for a name the list lacks.

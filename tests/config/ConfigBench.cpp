@@ -157,6 +157,13 @@ int ConfigBench::listenWithParams(const QVariantList &nameValuePairs)
     return startVehicle(std::move(sim)) ? int(m_vehicle->tcpPort()) : 0;
 }
 
+int ConfigBench::listenNextWithParams(const QVariantList &nameValuePairs)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setParameters(pairsToParams(nameValuePairs));
+    return startVehicle(std::move(sim), false) ? int(m_vehicle->tcpPort()) : 0;
+}
+
 bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     if (!startVehicle(std::move(sim)))
@@ -169,9 +176,14 @@ bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
     return true;
 }
 
-bool ConfigBench::startVehicle(std::unique_ptr<SimVehicle> sim)
+bool ConfigBench::startVehicle(std::unique_ptr<SimVehicle> sim, bool closeLink)
 {
-    disconnectVehicle();
+    if (closeLink) {
+        disconnectVehicle();
+    } else {
+        m_commander = nullptr; // the vehicle's own
+        m_vehicle.reset();
+    }
     sim->setParamPacing(20, 2);
     // The pages' frames are compared with nothing between them; the question
     // of who the vehicle is comes whenever its steady timer says (the
@@ -583,6 +595,20 @@ void ConfigBench::playRadioSweep(int channels)
     auto *radio = new SimRadio(m_vehicle.get()); // goes with the vehicle
     radio->setChannelCount(uint8_t(channels));
     radio->setScript(SimRadio::sweepBetweenTicks(channels, 1000));
+    radio->play(100);
+}
+
+void ConfigBench::playRadioAt(const QVariantList &pwm)
+{
+    if (!m_vehicle)
+        return;
+    auto *radio = new SimRadio(m_vehicle.get()); // goes with the vehicle
+    SimRadio::Frame still;
+    still.pwm.fill(0, SimRadio::kChannels);
+    for (int i = 0; i < pwm.size() && i < SimRadio::kChannels; ++i)
+        still.pwm[i] = uint16_t(pwm.at(i).toInt());
+    radio->setChannelCount(uint8_t(pwm.size()));
+    radio->setScript({still});
     radio->play(100);
 }
 

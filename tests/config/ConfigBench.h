@@ -40,6 +40,10 @@ public:
     // That vehicle listening on TCP, for the operator to connect to: its
     // port (0 when it could not start).
     Q_INVOKABLE int listenWithParams(const QVariantList &nameValuePairs);
+    // The same, after the operator closed the link: the vehicle that was on
+    // it goes, and the link is left as the operator left it (no second
+    // close of the station's own).
+    Q_INVOKABLE int listenNextWithParams(const QVariantList &nameValuePairs);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
     // The PX4 vehicle with these parameters besides its own ([name, value]
@@ -75,6 +79,9 @@ public:
     // The receiver of `scripts/run.sh --sim`: every stick swept to its ends
     // and back each second, a frame every 100 ms.
     Q_INVOKABLE void playRadioSweep(int channels);
+    // A receiver whose sticks stand still at these values (channels 1 on),
+    // a frame every 100 ms while the vehicle lives.
+    Q_INVOKABLE void playRadioAt(const QVariantList &pwm);
     // Status texts the next vehicle sends before its parameter list.
     Q_INVOKABLE void setNextBanner(const QStringList &texts) { m_nextBanner = texts; }
     // The next vehicle answers the command channel's id request with this
@@ -201,7 +208,7 @@ public slots:
 
 private:
     bool startAndConnect(std::unique_ptr<SimVehicle> sim);
-    bool startVehicle(std::unique_ptr<SimVehicle> sim);
+    bool startVehicle(std::unique_ptr<SimVehicle> sim, bool closeLink = true);
 
     QTemporaryDir m_workDir;
     std::unique_ptr<SimVehicle> m_vehicle;

@@ -110,6 +110,14 @@ Rectangle {
     // Called by the tab container each time it shows the page.
     function refresh() {
         setSubtitle(text("rcCalLabel"))
+        readChannelMap()
+        // The bound fields, switch and boxes follow the vehicle by themselves.
+        showFailsafe()
+        refreshFlightModes()
+        missing.refresh()
+    }
+
+    function readChannelMap() {
         for (var i = 0; i < 2; ++i) {
             RCCalibrationController.getRCRollPitchYawUpdatedChannels()
             throttleChannel = RCCalibrationController.getRCThrottleChannels()
@@ -117,10 +125,23 @@ Rectangle {
             pitchChannel = RCCalibrationController.getRCPitchChannel()
             yawChannel = RCCalibrationController.getRCYawChannel()
         }
-        // The bound fields, switch and boxes follow the vehicle by themselves.
+    }
+
+    // The vehicle left the link: its sticks, its channel map, its slots and
+    // its switch position go with it (the reset emptied what they are read
+    // from); the next vehicle's values fill them as they come, on this page.
+    // A pair the operator picked for stays picked until the next vehicle
+    // reports it, its list without the last vehicle's words.
+    function forgetVehicle() {
+        readChannelMap()
+        readAttitudePwm()
+        readFlightModes()
+        showPairsNotPicked(true)
         showFailsafe()
-        refreshFlightModes()
-        missing.refresh()
+    }
+    Connections {
+        target: MySerialPort
+        function onVehicleLinkClosed() { attitudeChannelSettings.forgetVehicle() }
     }
 
     // The channel the vehicle maps a stick to; none: empty.
@@ -142,10 +163,18 @@ Rectangle {
         return -1
     }
 
+    // 0: none, as when the vehicle sends no mode channel.
     function highlightFlightModeSlot(slot) {
-        if (slot < 1 || slot > 6)
+        if (slot < 0 || slot > 6)
             return
         activeFlightModeSlot = slot
+    }
+
+    // The position the vehicle's mode switch selects; none while the
+    // vehicle sends no PWM on its mode channel (no radio, or no vehicle).
+    function switchSlot() {
+        var pwm = FlightModesController.flightModeChannelValue()
+        return pwm > 0 && pwm < 65535 ? FlightModesController.getRcChannelPwmValue() : 0
     }
 
     // The modes the three entries stand for (Loiter, RTL, Land).
@@ -201,24 +230,64 @@ Rectangle {
         flightModeEdited = edited
     }
 
-    function refreshFlightModes() {
+    // The names of the offered modes, the slots and the switch position as
+    // the tables and the radio have them now.
+    function readFlightModes() {
         offeredNames = offeredModes.map(function(m) { return modeName(m) })
         FlightModesController.getAllUpdatedFlightModesFromDatabase()
-        highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
+        highlightFlightModeSlot(switchSlot())
+    }
+
+    // Each pair the operator did not pick for, as the vehicle has it; a
+    // picked one keeps the pick, and loses the words of a vehicle that left.
+    function showPairsNotPicked(vehicleLeft) {
+        for (var pair = 0; pair < 3; ++pair) {
+            if (!flightModeEdited[pair])
+                showFlightModePair(pair)
+            else if (vehicleLeft)
+                flightModeSelectors()[pair].vehicleText = ""
+        }
+    }
+
+    function refreshFlightModes() {
+        readFlightModes()
         flightModeTimer.start()
         // Each selector stands for a pair of slots and shows both as they are.
         for (var pair = 0; pair < 3; ++pair)
             showFlightModePair(pair)
-        highlightFlightModeSlot(FlightModesController.getRcChannelPwmValue())
+        highlightFlightModeSlot(switchSlot())
     }
 
     // The selectors follow the vehicle: a slot reported while the page is
     // open, or a write of one the vehicle never took, shows what it holds.
+    // The pairs reported within one turn are shown together a turn later
+    // (Qt.callLater of one function keeps only its last arguments, so one
+    // call per pair would show the last pair alone). The stick map follows
+    // the vehicle's RCMAP values the same way.
+    property var pairsReported: [false, false, false]
     function followSlot(name) {
         var slot = /^FLTMODE([1-6])$/.exec(name)
         if (slot !== null) {
-            var pair = Math.floor((Number(slot[1]) - 1) / 2)
-            Qt.callLater(showFlightModePair, pair)
+            pairsReported[Math.floor((Number(slot[1]) - 1) / 2)] = true
+            Qt.callLater(showReportedPairs)
+        } else if (/^RCMAP_/.test(name)) {
+            Qt.callLater(readChannelMap)
+        }
+    }
+    function showReportedPairs() {
+        var reported = pairsReported
+        pairsReported = [false, false, false]
+        for (var pair = 0; pair < 3; ++pair)
+            if (reported[pair])
+                showFlightModePair(pair)
+    }
+    // The modes are named from the vehicle's own list once its kind is
+    // known: a pair the operator did not change is shown again in them.
+    Connections {
+        target: UIUpdater
+        function onModeListChanged() {
+            attitudeChannelSettings.readFlightModes()
+            attitudeChannelSettings.showPairsNotPicked(false)
         }
     }
     Connections {
@@ -297,8 +366,7 @@ Rectangle {
         id: flightModeTimer
         interval: 500
         repeat: true
-        onTriggered: attitudeChannelSettings.highlightFlightModeSlot(
-                         FlightModesController.getRcChannelPwmValue())
+        onTriggered: attitudeChannelSettings.highlightFlightModeSlot(attitudeChannelSettings.switchSlot())
     }
 
     Connections {

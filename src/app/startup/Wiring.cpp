@@ -82,8 +82,7 @@ void installSubsystemHooks()
         RCCalibrationController::instance()->setAllChannelsPWMValue(noChannels);
         RCCalibrationController::instance()->forgetCapture();
         RCCalibrationController::instance()->forgetChannelMap();
-        const int noModeChannels[8] = {};
-        FlightModesController::instance()->setRcChannelPWMValue(noModeChannels);
+        FlightModesController::instance()->forgetVehicle();
         AllSensorListModel::instance()->clearRows();
         RCChannelModel::instance()->clearEntries();
         FlightStatestics::instance()->forgetFlight();
