@@ -424,7 +424,8 @@ Item {
         }
 
         // A type the list has no entry for (the stock analog rangefinder)
-        // is said and kept; the rest of the page still updates.
+        // is said in the vehicle kind's own words and kept; the rest of
+        // the page still updates.
         function test_altimeterOfAnotherType() {
             var params = {}
             for (var k in vehicleParams)
@@ -435,7 +436,7 @@ Item {
             bench.clearReceived()
             open("qrc:/ExternalSensors/AltimeterES.qml")
             compare(child("typeBox").currentIndex, -1)
-            compare(child("typeBox").displayText, "Vehicle: 1")
+            compare(child("typeBox").displayText, "Vehicle: 1 (Analog)")
             child("minField").text = "30"
             child("updateButton").clicked()
             compare(message("altimeterPageMessage"), "Parameters are updated successfully.")
