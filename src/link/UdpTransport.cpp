@@ -174,7 +174,13 @@ QByteArray UdpTransport::readAll()
     return out;
 }
 
-void UdpTransport::readPending()
+bool UdpTransport::hasWaiting() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_socket && m_socket->hasPendingDatagrams();
+}
+
+bool UdpTransport::readOnce()
 {
     // One block per datagram, so that the manager can tell whose datagram
     // held a frame of the vehicle.
@@ -189,6 +195,7 @@ void UdpTransport::readPending()
         QMutexLocker lock(&m_lock);
         m_delivering = false;
     }
+    return !datagrams.isEmpty();
 }
 
 bool UdpTransport::acceptLastSender()
