@@ -163,6 +163,21 @@ QList<UdpTransport::Datagram> UdpTransport::takeDatagrams()
         if (total > kBurstLimit)
             break;
     }
+    if (out.isEmpty() && m_socket->state() == QAbstractSocket::BoundState) {
+        // The socket believes a datagram waits from its last readyRead() until
+        // something reads, and stops signalling at the next one: a readyRead()
+        // whose datagrams an earlier read took (the read after a wait inside
+        // a handler, the link's poll) would leave it silent for good. A read
+        // that finds nothing clears that; one that came just now is kept.
+        QByteArray bytes(kMaxDatagram, Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 n = m_socket->readDatagram(bytes.data(), bytes.size(), &sender, &port);
+        if (n >= 0) {
+            bytes.truncate(int(n));
+            out.append({bytes, answerAddress(sender, m_localAddresses), port});
+        }
+    }
     return out;
 }
 

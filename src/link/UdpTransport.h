@@ -33,6 +33,8 @@ public:
     // Bytes read in one burst before the rest waits for the next turn of the
     // event loop.
     static constexpr int kBurstLimit = 20480;
+    // The largest datagram UDP carries.
+    static constexpr int kMaxDatagram = 65536;
     // A peer unheard for three link seconds (three of a vehicle's heartbeat
     // intervals) is gone.
     static constexpr int kPeerGoneUnits = 3;
