@@ -12,17 +12,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 
 #include <functional>
 #include <memory>
 
-#include "CommLinkSettings.h"
 #include "HttpServer.h"
 #include "LinkTestSupport.h"
+#include "SimLink.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
-#include "SerialPortLister.h"
 #include "SimVehicle.h"
 #include "Vehicle.h"
 #include "IdentityPace.h"
@@ -35,31 +33,14 @@ constexpr int kWaitMs = 1200;
 constexpr int kBeatMs = 100;
 constexpr int kParams = 40;
 
-enum Kind { Pty, Tcp, Udp };
+using namespace linktest;
 enum Wait { EventLoop, Probe };
 enum Moment { FirstHeartbeat, IdentityAnswer, ListEnd };
 // The vehicle's last heartbeats before it falls quiet (nothing unasked).
 constexpr int kLastBeats = 3;
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
-        return 0;
-    return probe.localPort();
-}
-
-QList<SimVehicle::Param> someParams()
-{
-    QList<SimVehicle::Param> out {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
-                                  {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8}};
-    for (int i = out.size(); i < kParams; ++i)
-        out.append({QStringLiteral("PARAM_%1").arg(i), i * 0.5f, MAV_PARAM_TYPE_REAL32});
-    return out;
-}
 } // namespace
 
-Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Wait)
 Q_DECLARE_METATYPE(Moment)
 
@@ -72,39 +53,6 @@ class TestHeardThroughWaits : public QObject
     quint16 m_stationPort = 0;
 
     MySerialPort *link() { return MySerialPort::getInstance(); }
-
-    bool open(Kind kind, SimVehicle &sim)
-    {
-        switch (kind) {
-        case Pty: {
-            if (!sim.openPty())
-                return false;
-            const QString path = sim.ptyPath();
-            SerialPortLister::setProvider(
-                [path] { return QList<SerialPortEntry> {{path, QStringLiteral("radio"), 0}}; });
-            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
-            link()->setInterFace(MySerialPort::SerialKind);
-            break;
-        }
-        case Tcp:
-            if (!sim.listenTcp())
-                return false;
-            link()->setInterFace(MySerialPort::TcpKind);
-            link()->setHostAddr(QStringLiteral("127.0.0.1"));
-            link()->setHostPort(sim.tcpPort());
-            break;
-        case Udp:
-            if (!sim.bindUdp(QHostAddress::LocalHost))
-                return false;
-            sim.setUdpPeer(QHostAddress::LocalHost, m_stationPort);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(m_stationPort);
-            break;
-        }
-        sim.startHeartbeats(kBeatMs);
-        link()->openSerialPort();
-        return true;
-    }
 
     static void runWait(Wait wait)
     {
@@ -195,7 +143,7 @@ private slots:
         m_sim->setMask(LinkConstants::linkByteMask());
         m_sim->setCommandOffset(LinkConstants::commandOffset());
         m_sim->setUid(0x5a17001);
-        m_sim->setParameters(someParams());
+        m_sim->setParameters(manyParams(kParams));
         QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
         QSignalSpy beats(link(), &MySerialPort::heartbeatSignal);
         QSignalSpy ended(link(), &MySerialPort::vehicleLinkClosed);
@@ -239,7 +187,7 @@ private slots:
         else
             once = connect(link(), &MySerialPort::paramDownloadSuccessfully, this, waitOnce);
 
-        QVERIFY(open(kind, *m_sim));
+        QVERIFY(openTo(kind, *m_sim, m_stationPort, kBeatMs));
         QTRY_VERIFY_WITH_TIMEOUT(waited, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!downloaded.isEmpty(), kWait);
         QCOMPARE(link()->paramTableSize(), kParams);
