@@ -22,9 +22,11 @@ public:
     qint64 write(const char *data, qint64 length) override;
     // The link delivers its blocks itself.
     QByteArray readAll() override { return {}; }
-    void readPending() override {}
     SilenceAction onSilence() override;
     TelemetryLoss onTelemetryLoss() const override;
+
+protected:
+    bool readOnce() override { return false; }
 
 private:
     BluetoothLink *m_link;

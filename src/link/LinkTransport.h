@@ -79,12 +79,25 @@ public:
     virtual qint64 write(const char *data, qint64 length) = 0;
     // Everything the link holds now, in one block, without learning anything.
     virtual QByteArray readAll() = 0;
-    // Reads what the link holds and hands it on through bytesReceived().
-    virtual void readPending()
-    {
-        const QByteArray bytes = readAll();
-        emit bytesReceived(bytes);
-    }
+    // Reads what the link holds and hands it on through bytesReceived(), and
+    // reads again, once control is back in the event loop, whatever came
+    // while it was handed on.
+    //
+    // Why: a handler of a received frame may wait in an event loop of its own
+    // (an upload, a probe, a box). The socket or port does not signal
+    // readyRead inside its own readyRead, and a UDP socket then stops
+    // signalling altogether until it is read: bytes that came during such a
+    // wait would lie unread, and the station would be deaf to a vehicle that
+    // goes on talking. A wait may delay reading; it never stops it.
+    //
+    // A read asked while one is handing on its bytes (from inside that
+    // wait) is not run there, where the parser is in the middle of the block
+    // before: it runs after that block, in order.
+    void readPending();
+    // Reads if the link holds bytes that nobody read: the link manager's
+    // steady poll while the link is open, in case a read was missed some
+    // other way.
+    void readIfWaiting();
 
     // The link was closed by a timer while the station stays connected: the
     // next write must open it again.
@@ -108,6 +121,18 @@ public:
     virtual SilenceAction onSilence() = 0;
     virtual TelemetryLoss onTelemetryLoss() const = 0;
 
+protected:
+    // One read of what the link holds, handed on through bytesReceived();
+    // true when it took any bytes.
+    virtual bool readOnce()
+    {
+        const QByteArray bytes = readAll();
+        emit bytesReceived(bytes);
+        return !bytes.isEmpty();
+    }
+    // Bytes (or datagrams) wait in the link unread.
+    virtual bool hasWaiting() const { return false; }
+
 signals:
     // One block of received bytes, still masked.
     void bytesReceived(QByteArray bytes);
@@ -116,4 +141,11 @@ signals:
     // An open that completes later (TCP) did not: the link never came up.
     void openFailed(QString text);
     void errorOccurred(QString text);
+
+private:
+    void readLater();
+
+    bool m_reading = false;    // readOnce() is handing bytes on
+    bool m_readAgain = false;  // a read was asked meanwhile
+    bool m_readQueued = false; // a read waits for the event loop
 };

@@ -112,7 +112,11 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
 
     m_heartbeatTimer = new QTimer(this);
     m_heartbeatTimer->setInterval(m_timeUnitMs);
-    connect(m_heartbeatTimer, &QTimer::timeout, this, [this] { sendHeartbeatMessage(); });
+    connect(m_heartbeatTimer, &QTimer::timeout, this, [this] {
+        sendHeartbeatMessage();
+        // Bytes the link holds unread, however that came about, are read.
+        m_transport->readIfWaiting();
+    });
     m_heartbeatTimer->start();
 
     // An accepted reboot that never showed: a later loss is no reboot.

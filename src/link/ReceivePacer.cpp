@@ -53,10 +53,18 @@ void ReceivePacer::handOn(LinkTransport *from, const QByteArray &bytes)
     m_delivering = true;
     m_deliver(from, bytes);
     m_delivering = false;
+    // A turn that came while the block was parsed (an event loop run from
+    // inside the dispatcher) left what waits to this one.
+    if (!m_waiting.empty() && !m_turn.isActive())
+        m_turn.start();
 }
 
 void ReceivePacer::nextTurn()
 {
+    // Inside the parsing of a block (an event loop run from a handler), the
+    // parser is in the middle of that block: the next ones wait for it.
+    if (m_delivering)
+        return;
     m_spent = 0;
     while (!m_waiting.empty() && m_spent < m_turnBytes) {
         Block &front = m_waiting.front();

@@ -90,6 +90,11 @@ QByteArray SerialTransport::readAll()
     return m_port->readAll();
 }
 
+bool SerialTransport::hasWaiting() const
+{
+    return m_port->isOpen() && m_port->bytesAvailable() > 0;
+}
+
 LinkTransport::SilenceAction SerialTransport::onSilence()
 {
     if (m_port->error() == QSerialPort::NoError)

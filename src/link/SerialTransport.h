@@ -26,6 +26,9 @@ public:
     SilenceAction onSilence() override;
     TelemetryLoss onTelemetryLoss() const override;
 
+protected:
+    bool hasWaiting() const override;
+
 private:
     void onPortError(QSerialPort::SerialPortError error);
 

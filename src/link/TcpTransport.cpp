@@ -55,6 +55,11 @@ QByteArray TcpTransport::readAll()
     return m_socket->readAll();
 }
 
+bool TcpTransport::hasWaiting() const
+{
+    return m_socket->bytesAvailable() > 0;
+}
+
 LinkTransport::SilenceAction TcpTransport::onSilence()
 {
     // Silence alone is the telemetry timeout's business; only a socket that

@@ -24,6 +24,9 @@ public:
     SilenceAction onSilence() override;
     TelemetryLoss onTelemetryLoss() const override { return TelemetryLoss::Suspend; }
 
+protected:
+    bool hasWaiting() const override;
+
 private:
     void onStateChanged();
     void onError();

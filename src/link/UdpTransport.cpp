@@ -163,6 +163,21 @@ QList<UdpTransport::Datagram> UdpTransport::takeDatagrams()
         if (total > kBurstLimit)
             break;
     }
+    if (out.isEmpty() && m_socket->state() == QAbstractSocket::BoundState) {
+        // The socket believes a datagram waits from its last readyRead() until
+        // something reads, and stops signalling at the next one: a readyRead()
+        // whose datagrams an earlier read took (the read after a wait inside
+        // a handler, the link's poll) would leave it silent for good. A read
+        // that finds nothing clears that; one that came just now is kept.
+        QByteArray bytes(kMaxDatagram, Qt::Uninitialized);
+        QHostAddress sender;
+        quint16 port = 0;
+        const qint64 n = m_socket->readDatagram(bytes.data(), bytes.size(), &sender, &port);
+        if (n >= 0) {
+            bytes.truncate(int(n));
+            out.append({bytes, answerAddress(sender, m_localAddresses), port});
+        }
+    }
     return out;
 }
 
@@ -174,7 +189,13 @@ QByteArray UdpTransport::readAll()
     return out;
 }
 
-void UdpTransport::readPending()
+bool UdpTransport::hasWaiting() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_socket && m_socket->hasPendingDatagrams();
+}
+
+bool UdpTransport::readOnce()
 {
     // One block per datagram, so that the manager can tell whose datagram
     // held a frame of the vehicle.
@@ -189,6 +210,7 @@ void UdpTransport::readPending()
         QMutexLocker lock(&m_lock);
         m_delivering = false;
     }
+    return !datagrams.isEmpty();
 }
 
 bool UdpTransport::acceptLastSender()

@@ -30,8 +30,11 @@ class UdpTransport : public LinkTransport
 {
     Q_OBJECT
 public:
-    // Bytes read in one burst before the rest waits for the next readyRead().
+    // Bytes read in one burst before the rest waits for the next turn of the
+    // event loop.
     static constexpr int kBurstLimit = 20480;
+    // The largest datagram UDP carries.
+    static constexpr int kMaxDatagram = 65536;
     // A peer unheard for three link seconds (three of a vehicle's heartbeat
     // intervals) is gone.
     static constexpr int kPeerGoneUnits = 3;
@@ -51,7 +54,6 @@ public:
     bool isOpen() const override;
     qint64 write(const char *data, qint64 length) override;
     QByteArray readAll() override;
-    void readPending() override;
     bool wantsReopenForWrite() const override;
     bool acceptLastSender() override;
     qint64 writeQuestion(const char *data, qint64 length) override;
@@ -60,6 +62,10 @@ public:
     void setTimeUnitMs(int ms) override { m_peerGoneMs = kPeerGoneUnits * qMax(1, ms); }
     SilenceAction onSilence() override { return SilenceAction::CloseLink; }
     TelemetryLoss onTelemetryLoss() const override { return TelemetryLoss::Suspend; }
+
+protected:
+    bool readOnce() override;
+    bool hasWaiting() const override;
 
 private:
     struct Datagram

@@ -17,6 +17,7 @@
 #include "CommandSender.h"
 #include "LinkLifetime.h"
 #include "LinkTestSupport.h"
+#include "SimLink.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "SerialPortLister.h"
@@ -29,27 +30,8 @@ constexpr int kWait = 30000;
 // A 57,600-baud radio carries about 5,760 bytes a second.
 constexpr int kRadioBytesPerSecond = 5760;
 
-enum Kind { Pty, Tcp, Udp };
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    if (!probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
-        return 0;
-    return probe.localPort();
-}
-
-QList<SimVehicle::Param> manyParams(int count)
-{
-    QList<SimVehicle::Param> out {{QStringLiteral("FRAME_CLASS"), 1, MAV_PARAM_TYPE_INT8},
-                                  {QStringLiteral("FRAME_TYPE"), 1, MAV_PARAM_TYPE_INT8}};
-    for (int i = out.size(); i < count; ++i)
-        out.append({QStringLiteral("PARAM_%1").arg(i), i * 0.5f, MAV_PARAM_TYPE_REAL32});
-    return out;
-}
+using namespace linktest;
 } // namespace
-
-Q_DECLARE_METATYPE(Kind)
 
 class TestSlowLink : public QObject
 {
@@ -72,40 +54,7 @@ class TestSlowLink : public QObject
         return sim;
     }
 
-    // Opens the station's link of `kind` to the vehicle, which beats every
-    // `beatMs` from then on.
-    bool open(Kind kind, SimVehicle &sim, int beatMs)
-    {
-        switch (kind) {
-        case Pty: {
-            if (!sim.openPty())
-                return false;
-            const QString path = sim.ptyPath();
-            SerialPortLister::setProvider(
-                [path] { return QList<SerialPortEntry> {{path, QStringLiteral("radio"), 0}}; });
-            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
-            link()->setInterFace(MySerialPort::SerialKind);
-            break;
-        }
-        case Tcp:
-            if (!sim.listenTcp())
-                return false;
-            link()->setInterFace(MySerialPort::TcpKind);
-            link()->setHostAddr(QStringLiteral("127.0.0.1"));
-            link()->setHostPort(sim.tcpPort());
-            break;
-        case Udp:
-            if (!sim.bindUdp(QHostAddress::LocalHost))
-                return false;
-            sim.setUdpPeer(QHostAddress::LocalHost, m_stationPort);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(m_stationPort);
-            break;
-        }
-        sim.startHeartbeats(beatMs);
-        link()->openSerialPort();
-        return true;
-    }
+    bool open(Kind kind, SimVehicle &sim, int beatMs) { return openTo(kind, sim, m_stationPort, beatMs); }
 
     // Link timings of `unitMs` link seconds, the vehicle's doubt scaled
     // with them: a heartbeat missing for one and a half is a gap, a boot
