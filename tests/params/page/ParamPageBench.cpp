@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -43,7 +44,19 @@ void ParamPageBench::prepare()
     MySerialPort::getInstance()->setProvesBeforeActing(false);
 }
 
-bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more)
+bool ParamPageBench::startKindVehicle(const QString &kind, const QString &name, double value)
+{
+    const QHash<QString, uint8_t> types {{QStringLiteral("copter"), MAV_TYPE_QUADROTOR},
+                                         {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
+                                         {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
+                                         {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
+                                         {QStringLiteral("px4"), MAV_TYPE_QUADROTOR}};
+    if (!types.contains(kind))
+        return false;
+    return start(kind == QLatin1String("px4"), {{name, float(value), MAV_PARAM_TYPE_REAL32}}, types.value(kind));
+}
+
+bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more, uint8_t type)
 {
     stopVehicle();
     QList<SimVehicle::Param> params = px4
@@ -51,12 +64,14 @@ bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more)
                                     {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
                                     {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32},
                                     {QStringLiteral("MPC_XY_VEL_P"), 4.05f, MAV_PARAM_TYPE_REAL32}}
-        : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
+        : QList<SimVehicle::Param> {{QStringLiteral("ACRO_BAL_ROLL"), 1}, {QStringLiteral("FS_VIBE_ENABLE"), 1},
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
                                     {QStringLiteral("NO_META"), 2, MAV_PARAM_TYPE_INT32}};
     params += more;
-    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4](SimVehicle *sim) {
+    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4, type](SimVehicle *sim) {
         sim->setPx4(px4);
+        if (type != 0)
+            sim->setVehicleType(type);
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
             mavlink_param_set_t s;
             mavlink_msg_param_set_decode(&msg, &s);
