@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QSignalSpy>
 #include <QUrl>
 
@@ -46,17 +45,14 @@ void ParamPageBench::prepare()
 
 bool ParamPageBench::startKindVehicle(const QString &kind, const QString &name, double value)
 {
-    const QHash<QString, uint8_t> types {{QStringLiteral("copter"), MAV_TYPE_QUADROTOR},
-                                         {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
-                                         {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
-                                         {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
-                                         {QStringLiteral("px4"), MAV_TYPE_QUADROTOR}};
-    if (!types.contains(kind))
+    dispatchtest::PrepareVehicle prepare;
+    if (!dispatchtest::prepareKind(kind, &prepare))
         return false;
-    return start(kind == QLatin1String("px4"), {{name, float(value), MAV_PARAM_TYPE_REAL32}}, types.value(kind));
+    return start(kind == QLatin1String("px4"), {{name, float(value), MAV_PARAM_TYPE_REAL32}}, prepare);
 }
 
-bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more, uint8_t type)
+bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more,
+                           const dispatchtest::PrepareVehicle &kind)
 {
     stopVehicle();
     QList<SimVehicle::Param> params = px4
@@ -68,10 +64,10 @@ bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more, uint8
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
                                     {QStringLiteral("NO_META"), 2, MAV_PARAM_TYPE_INT32}};
     params += more;
-    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4, type](SimVehicle *sim) {
+    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4, kind](SimVehicle *sim) {
         sim->setPx4(px4);
-        if (type != 0)
-            sim->setVehicleType(type);
+        if (kind)
+            kind(sim);
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
             mavlink_param_set_t s;
             mavlink_msg_param_set_decode(&msg, &s);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include "DispatchTestSupport.h"
 #include "SimVehicle.h"
 
 class ParamPageBench : public QObject
@@ -66,8 +67,9 @@ public:
     Q_INVOKABLE QString shotDir() const;
 
 private:
-    // `type`: the heartbeat's MAV_TYPE (0: the simulated vehicle's own).
-    bool start(bool px4, const QList<SimVehicle::Param> &more = {}, uint8_t type = 0);
+    // `kind`: the kind's own preparation (dispatchtest::prepareKind), none
+    // for the simulated vehicle's own heartbeat.
+    bool start(bool px4, const QList<SimVehicle::Param> &more = {}, const dispatchtest::PrepareVehicle &kind = {});
 
     QTemporaryDir m_workDir;
     QPointer<SimVehicle> m_sim;
