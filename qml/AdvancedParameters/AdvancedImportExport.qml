@@ -15,8 +15,9 @@ import "../GenericComp/FieldRules.js" as FieldRules
 import ".."
 
 // The "Advanced" tab of the parameter setup: every parameter of the vehicle
-// with its value, range, options and description; search by name; one value
-// edited at a time (asked first when the metadata says it is out of range,
+// with its value, range, options and description (what the connected kind
+// documents: AdvanceSetting::documented); search by name; one value
+// edited at a time (asked first when the kind's range or options leave it out,
 // refused in words when the parameter's type cannot carry it, and its outcome
 // told once the vehicle confirmed the write or did not); parameter-file
 // import with the upload's progress and its outcome (each row left unsent
@@ -90,7 +91,7 @@ Rectangle {
     // The typed text: a number as every page reads it (FieldRules), then
     // what the parameter's type on this vehicle can hold (a fraction for an
     // integer is refused in words, never asked about as out of range), then
-    // the metadata's range or options.
+    // the kind's documented range or options.
     function submitValue(textValue) {
         var v = FieldRules.number(textValue)
         if (isNaN(v)) {

@@ -73,14 +73,14 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
 PumpSettingsStore::Reading SprayingConfiguration::readKeptPump() const
 {
     // The store gives back only what the pump owns, and within the ranges
-    // the vehicle's documentation gives: anything else in the file is no
+    // the connected kind documents: anything else in the file is no
     // setting of the operator's to write back.
     PumpSettingsStore::Reading r = PumpSettingsStore::read(
         droneId(), {QString::fromLatin1(kPumpNames[0]), QString::fromLatin1(kPumpNames[1])});
-    const ParamMetaData &meta = AdvanceSetting::instance()->metaData();
+    const AdvanceSetting *editor = AdvanceSetting::instance();
     for (int i = r.values.size() - 1; i >= 0; --i) {
         const ParamWrite::Value &v = r.values.at(i);
-        const ParamMetaRecord record = meta.record(v.name);
+        const ParamMetaRecord record = editor->documented(v.name);
         // Both are a share of the pump's output: without the documentation
         // the whole share is the range.
         double min = 0, max = kPumpTestValue;

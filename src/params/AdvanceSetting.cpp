@@ -24,7 +24,6 @@
 #include "ParamWrite.h"
 #include "ReportedParams.h"
 #include "TESK_COMMANDER.h"
-#include "VehicleTypeManager.h"
 
 AdvanceSetting *AdvanceSetting::s_instance = nullptr;
 
@@ -80,26 +79,49 @@ void AdvanceSetting::setMetaDataPath(const QString &path)
 
 void AdvanceSetting::loadParameterMetaData()
 {
-    const QString type = VehicleTypeManager::instance()->getVehicleType();
-    if (m_metaDataTried && type == m_metaDataType)
+    // The document holds the copter's words alone: another kind reads none.
+    const QString section = WriteEffects::vehicleDocumentation() == WriteEffects::Documentation::Copter
+                                ? QStringLiteral("QuadCopter")
+                                : QString();
+    if (m_metaDataTried && section == m_metaDataType)
         return;
-    m_metaDataType = type;
+    m_metaDataType = section;
+    if (section.isEmpty()) {
+        m_metaData.clear();
+        m_metaDataTried = true;
+        return;
+    }
     // A missing document is looked for again next time (it costs one stat);
-    // a document without this type's section is not parsed again until the
-    // type changes.
-    m_metaDataTried = m_metaData.load(m_metaDataPath, type) || QFile::exists(m_metaDataPath);
+    // a document without the section is not parsed again until the kind
+    // changes.
+    m_metaDataTried = m_metaData.load(m_metaDataPath, section) || QFile::exists(m_metaDataPath);
+}
+
+ParamMetaRecord AdvanceSetting::documented(const QString &name) const
+{
+    const WriteEffects::Documentation kind = WriteEffects::vehicleDocumentation();
+    ParamMetaRecord record = WriteEffects::facts(kind).record(name);
+    // The title and description are the copter documentation's: never said
+    // of another kind's parameter of the same name.
+    const ParamMetaRecord words = m_metaData.record(name);
+    if (kind == WriteEffects::Documentation::Copter && !words.name.isEmpty()) {
+        record.name = name;
+        record.displayName = words.displayName;
+        record.description = words.description;
+    }
+    return record;
 }
 
 bool AdvanceSetting::isParamReadOnly(QString paramId)
 {
-    return m_metaData.record(paramId).readOnly;
+    return documented(paramId).readOnly;
 }
 
 bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
 {
     // A value the parameter's own type cannot carry to this vehicle (4002.5
-    // for an integer of a PX4 vehicle) is out of range whatever the metadata
-    // says: the write would be refused.
+    // for an integer of a PX4 vehicle) is out of range whatever the facts
+    // say: the write would be refused.
     double v = 0;
     QString why;
     const bool isNumber = ParamMetaData::parseValue(paramVal, &v);
@@ -107,10 +129,11 @@ bool AdvanceSetting::validateParamValue(QString paramName, QString paramVal)
         qDebug().noquote() << "Value" << paramVal << "of" << paramName << "cannot be written:" << why;
         return false;
     }
-    // "Out of range" is asked only when a range or an option list is known;
-    // a parameter without metadata (every PX4 parameter) takes any number its
-    // type can carry, checked above.
-    const ParamMetaRecord record = m_metaData.record(paramName);
+    // "Out of range" is asked only when the kind documents a range or an
+    // option list; a name it does not document (every name of a plane or a
+    // sub but a few lists) takes any number its type can carry, checked
+    // above.
+    const ParamMetaRecord record = documented(paramName);
     if (record.name.isEmpty())
         return isNumber;
     return ParamMetaData::accepts(record, paramVal);
@@ -168,7 +191,7 @@ QString AdvanceSetting::rowText(const valueFromDB &entry, double exact, bool ful
     QString options;
     QString range;
     QString description;
-    const ParamMetaRecord meta = m_metaData.record(entry.paramId);
+    const ParamMetaRecord meta = documented(entry.paramId);
     if (!meta.name.isEmpty()) {
         options = meta.values.isEmpty() ? QStringLiteral("NA")
                                         : QString(meta.values).replace(QLatin1Char(','), QLatin1Char('\n'));
@@ -381,8 +404,7 @@ void AdvanceSetting::uploadParamToDevice(QString filePath)
         return;
     }
     // Read-only parameters must never be written, whether or not the list
-    // was opened before: the current type's metadata decides.
-    loadParameterMetaData();
+    // was opened before: the connected kind's facts decide.
     ParamFileContent content = ParamFile::parse(file.readAll());
     file.close();
     m_skipped = content.skipped;

@@ -13,17 +13,21 @@
 #include "ReadDatabase.h"
 #include "WriteEffects.h"
 
-// The full parameter editor: every parameter of the vehicle with its metadata
-// (description, range, options), search, single edits, and parameter files
-// (import and upload row by row, export). It also forwards the firmware
-// backup request and keeps the vehicle model texts of the firmware page.
+// The full parameter editor: every parameter of the vehicle with what its
+// kind documents (range, options, read-only mark: the kind's facts,
+// WriteEffects::facts, as every page reads them; the description of a
+// copter's parameter from the copter documentation, none for another
+// kind's), search, single edits, and parameter files (import and upload row
+// by row, export). It also forwards the firmware backup request and keeps
+// the vehicle model texts of the firmware page.
 //
 // Rows handed to the page are eight fields joined by ",": name, index, "0",
-// value (both in the tables' number text), options (the metadata values with
-// line breaks for commas; "NA" with metadata but no values), range ("Min a -
-// Max b"; "NA" with metadata but no usable range), description (may hold
-// commas), and "true" for the full listing or "false" for a search. Fields 5
-// to 7 are empty for a parameter without metadata.
+// value (both in the tables' number text), options (the documented values
+// with line breaks for commas; "NA" when documented without values), range
+// ("Min a - Max b"; "NA" when documented without a usable range),
+// description (may hold commas), and "true" for the full listing or "false"
+// for a search. Fields 5 to 7 are empty for a name the connected kind does
+// not document (documented()).
 //
 // Upload. A row counts as written only when the vehicle echoes it: the same
 // name with the value that went out, both read as the vehicle packs them (a
@@ -72,13 +76,21 @@ public:
     // ---- metadata and validation ----
     Q_INVOKABLE bool isParamReadOnly(QString paramId);
     Q_INVOKABLE bool validateParamValue(QString paramName, QString paramVal);
-    // Reads the current vehicle type's section unless it is the one already
-    // read; a type without a section is read once until the type changes.
+    // Reads the titles and descriptions of the connected kind (a copter's:
+    // the document's "QuadCopter" section; no other kind's are shipped)
+    // unless they are the ones already read; a document without the section
+    // is read once until the kind changes.
     void loadParameterMetaData();
     const ParamMetaData &metaData() const { return m_metaData; }
     QString metaDataVehicleType() const { return m_metaDataType; }
-    // The document the metadata is read from; tests point it elsewhere.
+    // The document the titles and descriptions are read from; tests point
+    // it elsewhere.
     void setMetaDataPath(const QString &path);
+    // What the list states of the name on the vehicle connected now: the
+    // kind's facts (range, unit, values, bits, read-only mark; an empty
+    // record for a name the kind does not document) and, on a copter, the
+    // title and description read by loadParameterMetaData().
+    ParamMetaRecord documented(const QString &name) const;
 
     // ---- listing, search and edit ----
     Q_INVOKABLE QStringList dataList();
@@ -131,7 +143,7 @@ public:
 
     // ---- parameter files ----
     // Reads the file (a dialog URL or a path) and starts the upload of its
-    // sendable rows; read-only parameters of the loaded metadata are left
+    // sendable rows; parameters the connected kind marks read-only are left
     // out, and named with the reason.
     Q_INVOKABLE void uploadParamToDevice(QString filePath);
     // Every PARAM_VALUE of the autopilot; only the echo of the row in flight counts.
@@ -232,9 +244,9 @@ private:
     QString m_uasModelName;
     QString m_uasModelId;
 
-    ParamMetaData m_metaData;
+    ParamMetaData m_metaData;     // titles and descriptions only
     QString m_metaDataPath;
-    QString m_metaDataType;       // type whose section was looked for
+    QString m_metaDataType;       // the section looked for ("": none, not a copter)
     bool m_metaDataTried = false; // a document was read for m_metaDataType
 
     Timings m_timings;

@@ -6,7 +6,6 @@
 
 #include "MySerialPort.h"
 #include "ParamWrite.h"
-#include "VehicleTypeManager.h"
 #include "WriteEffects.h"
 
 #include <skyhold/mavlink.h>
@@ -20,22 +19,6 @@ double number(const QString &text)
 }
 
 } // namespace
-
-// The parameter documentation of the vehicle's type, read again only when
-// the type changes.
-const ParamMetaData &ParamBinding::documentation()
-{
-    static ParamMetaData data;
-    static QString loadedType;
-    static bool tried = false;
-    const QString type = VehicleTypeManager::instance()->getVehicleType();
-    if (!tried || type != loadedType) {
-        tried = true;
-        loadedType = type;
-        data.load(ParamMetaData::resourcePath(), type);
-    }
-    return data;
-}
 
 ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
 {
@@ -52,8 +35,6 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     };
     connect(link, &MySerialPort::paramWriteDropped, this, notTakenFor);
     connect(WriteEffectsModel::instance(), &WriteEffectsModel::notSent, this, notTakenFor);
-    // The vehicle's type picks the documentation its values are read by.
-    connect(VehicleTypeManager::instance(), &VehicleTypeManager::vehicleTypeChanged, this, &ParamBinding::changed);
     connect(this, &ParamBinding::changed, this, [this] {
         const int kind = present() ? int(WriteEffects::vehicleDocumentation()) : -1;
         if (kind != m_documentedFor) {
@@ -186,42 +167,35 @@ bool ParamBinding::write(double value)
     return ParamWrite::write(m_tables, m_name, value);
 }
 
-ParamMetaRecord ParamBinding::documented() const
-{
-    if (!present() || MySerialPort::getInstance()->px4Vehicle())
-        return ParamMetaRecord();
-    return documentation().record(m_name);
-}
-
 bool ParamBinding::hasRange() const
 {
     double min = 0;
     double max = 0;
-    return ParamMetaData::rangeOf(documented(), &min, &max);
+    return ParamMetaData::rangeOf(kindRecord(), &min, &max);
 }
 
 double ParamBinding::minimum() const
 {
     double min = 0;
     double max = 0;
-    return ParamMetaData::rangeOf(documented(), &min, &max) ? min : std::numeric_limits<double>::quiet_NaN();
+    return ParamMetaData::rangeOf(kindRecord(), &min, &max) ? min : std::numeric_limits<double>::quiet_NaN();
 }
 
 double ParamBinding::maximum() const
 {
     double min = 0;
     double max = 0;
-    return ParamMetaData::rangeOf(documented(), &min, &max) ? max : std::numeric_limits<double>::quiet_NaN();
+    return ParamMetaData::rangeOf(kindRecord(), &min, &max) ? max : std::numeric_limits<double>::quiet_NaN();
 }
 
 QString ParamBinding::rangeText() const
 {
-    return ParamMetaData::rangeText(documented());
+    return ParamMetaData::rangeText(kindRecord());
 }
 
 bool ParamBinding::accepts(const QString &text) const
 {
-    const ParamMetaRecord record = documented();
+    const ParamMetaRecord record = kindRecord();
     double min = 0;
     double max = 0;
     return !ParamMetaData::rangeOf(record, &min, &max) || ParamMetaData::accepts(record, text);

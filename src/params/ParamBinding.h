@@ -42,12 +42,13 @@ class ParamBinding : public QObject
     Q_PROPERTY(int type READ type NOTIFY changed)
     // The vehicle holds the name as an integer: no fraction can be written.
     Q_PROPERTY(bool whole READ whole NOTIFY changed)
-    // The range the vehicle's parameter documentation gives the name, for
-    // the vehicle connected now: its type picks the documentation, and a
-    // name the vehicle has not reported on this link (no link at all) has
-    // none, nor has a PX4 vehicle's (the documentation is ArduPilot's). A
-    // field states and enforces this range and no other; rangeText states it
-    // in the full editor's words ("Min 30 - Max 300000"), empty without one.
+    // The range the vehicle's kind documents for the name (its facts, as
+    // for choices below), for the vehicle connected now: a name the vehicle
+    // has not reported on this link (no link at all) has none, nor has one
+    // its kind documents no range for (a plane's or a sub's: the station's
+    // table states none). A field states and enforces this range and no
+    // other; rangeText states it in the full editor's words ("Min 30 - Max
+    // 300000"), empty without one.
     Q_PROPERTY(bool hasRange READ hasRange NOTIFY changed)
     Q_PROPERTY(double minimum READ minimum NOTIFY changed)
     Q_PROPERTY(double maximum READ maximum NOTIFY changed)
@@ -109,12 +110,6 @@ public:
 
     // Whether the MAV_PARAM_TYPE holds integers only.
     static bool isWholeType(int type);
-    // The parameter documentation of the vehicle's type, whose ranges the
-    // bound fields state (what a value means is the kind's facts:
-    // WriteEffects::facts), loaded on first use and again when the type
-    // changes.
-    static const ParamMetaData &documentation();
-
 signals:
     void nameChanged();
     // Anything shown may have changed (a report, a write, a write undone, a
@@ -135,11 +130,9 @@ signals:
 
 private:
     void onParam(const QString &name);
-    // The kind's record of the name, when the vehicle reported it.
+    // The kind's record of the name, when the vehicle reported it: its
+    // range, its values and bits.
     ParamMetaRecord kindRecord() const;
-    // The documentation's record of the name when it applies to the vehicle
-    // connected now (see hasRange); an empty one otherwise.
-    ParamMetaRecord documented() const;
 
     QString m_name;
     ReadDatabase m_tables;

@@ -131,8 +131,9 @@ Documentation documentationOf(uint8_t autopilot, uint8_t type);
 Documentation vehicleDocumentation();
 // The facts of the kind: the shipped documentation's, the station's own
 // table for a plane and a sub (empty for None). The one source of what a
-// value means: the pages, the choosers, the dashboard and this judgement
-// read it alike.
+// value means and of a name's range, unit and read-only mark: the pages,
+// their fields, the choosers, the dashboard, the full editor
+// (AdvanceSetting::documented) and this judgement read it alike.
 const ParamMetaData &facts(Documentation kind);
 // The unit the kind's documentation writes for the name ("V", "cm", "s",
 // "m/s"), as written; empty where it gives none, or where it lists the

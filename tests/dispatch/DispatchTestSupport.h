@@ -5,6 +5,7 @@
 // connected to it with its first parameter download done.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantList>
@@ -62,6 +63,30 @@ inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Par
     link->closeSerialPort(0);
     delete sim;
     return nullptr;
+}
+
+// A vehicle of a kind as the benches name it ("copter", "rover", "plane",
+// "sub": ArduPilot with that kind's heartbeat type; "px4": a PX4
+// quadrotor): the prepare step of connectToVehicle, run before `more`.
+// False, with nothing set, for another word.
+inline bool prepareKind(const QString &kind, PrepareVehicle *prepare, const PrepareVehicle &more = {})
+{
+    static const QHash<QString, uint8_t> types {{QStringLiteral("copter"), MAV_TYPE_QUADROTOR},
+                                                {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
+                                                {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
+                                                {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
+                                                {QStringLiteral("px4"), MAV_TYPE_QUADROTOR}};
+    if (!types.contains(kind))
+        return false;
+    const bool px4 = kind == QLatin1String("px4");
+    const uint8_t type = types.value(kind);
+    *prepare = [px4, type, more](SimVehicle *sim) {
+        sim->setVehicleType(type);
+        sim->setPx4(px4);
+        if (more)
+            more(sim);
+    };
+    return true;
 }
 
 // Whatever the station wrote before this call has reached the vehicle once a

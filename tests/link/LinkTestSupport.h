@@ -128,24 +128,25 @@ struct Payload
     }
 };
 
-// An ArduPilot quadrotor's heartbeat, unmasked: the autopilot naming
-// itself, before which nothing it says of its parameters is read.
-inline QByteArray autopilotHeartbeat()
+// An autopilot's heartbeat, unmasked: the autopilot naming itself (by
+// default an ArduPilot quadrotor; `type` a MAV_TYPE, `autopilot` a
+// MAV_AUTOPILOT), before which nothing it says of its parameters is read.
+inline QByteArray autopilotHeartbeat(uint8_t type = 2, uint8_t autopilot = 3)
 {
     Payload p;
-    p.u32(0).u8(2).u8(3).u8(0x51).u8(3).u8(3);
+    p.u32(0).u8(type).u8(autopilot).u8(0x51).u8(3).u8(3);
     return referenceFrame(true, 0, 1, 1, 0, p.bytes, 50);
 }
 
 // The autopilot's PARAM_VALUE of one parameter (REAL32, outside any
-// download), after its heartbeat, masked with the run's link mask: what
-// the link's receive path (MySerialPort::readData) takes as the vehicle's
-// word.
-inline QByteArray vehicleParamValue(const QString &name, float value)
+// download), after its heartbeat (as autopilotHeartbeat), masked with the
+// run's link mask: what the link's receive path (MySerialPort::readData)
+// takes as the vehicle's word.
+inline QByteArray vehicleParamValue(const QString &name, float value, uint8_t type = 2, uint8_t autopilot = 3)
 {
     Payload p;
     p.f32(value).u16(1).u16(0xFFFF).text(name.toLatin1().constData(), 16).u8(9);
-    return masked(autopilotHeartbeat() + referenceFrame(true, 0, 1, 1, 22, p.bytes, 220),
+    return masked(autopilotHeartbeat(type, autopilot) + referenceFrame(true, 0, 1, 1, 22, p.bytes, 220),
                   LinkConstants::linkByteMask());
 }
 

@@ -1,7 +1,9 @@
-// The parameter editor without a peer: metadata loading and validation over a
-// small document in the station's layout, row texts, search, edits into the
-// tables, the number text, parameter-file import (fixtures and the real
-// files) and export. Uploads against a vehicle are in tst_paramupload.
+// The parameter editor without a peer: ranges, options and read-only marks
+// from the connected kind's shipped facts, descriptions from a small copter
+// document in the station's layout (a copter's only), validation, row
+// texts, search, edits into the tables, the number text, parameter-file
+// import (fixtures and the real files) and export. Uploads against a vehicle
+// are in tst_paramupload.
 
 #include <QDir>
 #include <QFile>
@@ -43,11 +45,20 @@ private:
     AdvanceSetting *m_editor = nullptr;
 
     // The vehicle reports these parameters (PARAM_VALUE through the link's
-    // receive path), in this order.
-    static void fill(const QList<Row> &rows)
+    // receive path), in this order; an ArduPilot quadrotor unless said.
+    static void fill(const QList<Row> &rows, uint8_t type = MAV_TYPE_QUADROTOR,
+                     uint8_t autopilot = MAV_AUTOPILOT_ARDUPILOTMEGA)
     {
         for (const Row &r : rows)
-            MySerialPort::getInstance()->readData(linktest::vehicleParamValue(QString::fromLatin1(r.name), r.value));
+            MySerialPort::getInstance()->readData(
+                linktest::vehicleParamValue(QString::fromLatin1(r.name), r.value, type, autopilot));
+    }
+
+    // The vehicle's heartbeat alone: its kind is known, no parameter yet.
+    static void heartbeat(uint8_t type)
+    {
+        MySerialPort::getInstance()->readData(
+            linktest::masked(linktest::autopilotHeartbeat(type), LinkConstants::linkByteMask()));
     }
 
     static void setType(const QString &type) { VehicleTypeManager::instance()->setCurrentVehicleType(type); }
@@ -83,8 +94,9 @@ private slots:
         qputenv("HOME", m_dir.path().toLocal8Bit());
     }
 
-    // Every case: empty tables, a fresh editor on the fixture document, a
-    // copter, the metadata of the first listing loaded.
+    // Every case: empty tables, no vehicle heard yet (a case's first report
+    // names its kind: a copter unless said), a fresh editor with the fixture
+    // as its document of descriptions, the banner's type a copter's.
     void init()
     {
         delete MySerialPort::getInstance();
@@ -96,30 +108,29 @@ private slots:
         QVERIFY(m_editor->dataList().isEmpty());
     }
 
+    // The copter's facts judge (the vehicle of these cases is a copter).
     void validation_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("range: lower bound") << "RANGE_0_3" << "0" << true;
-        QTest::newRow("range: upper bound") << "RANGE_0_3" << "3" << true;
-        QTest::newRow("range: above") << "RANGE_0_3" << "3.5" << false;
-        QTest::newRow("range: below") << "RANGE_0_3" << "-0.1" << false;
-        QTest::newRow("range: not a number") << "RANGE_0_3" << "abc" << false;
-        QTest::newRow("range: number with a tail") << "RANGE_0_3" << "1.5x" << false;
-        QTest::newRow("range: blanks around") << "RANGE_0_3" << " 2 " << true;
-        QTest::newRow("values: listed") << "FINE_STEPS" << "0.1" << true;
-        QTest::newRow("values: between") << "FINE_STEPS" << "0.15" << false;
-        QTest::newRow("values: first") << "FINE_STEPS" << "0" << true;
-        QTest::newRow("single value") << "SINGLE_VALUE" << "0" << false;
-        QTest::newRow("both: range decides") << "BOTH" << "5" << true;
-        QTest::newRow("both: outside range") << "BOTH" << "11" << false;
-        QTest::newRow("neither: any number") << "NEITHER" << "-12345.5" << true;
-        QTest::newRow("neither: not a number") << "NEITHER" << "abc" << false;
-        QTest::newRow("neither: empty") << "NEITHER" << "" << false;
-        QTest::newRow("one-piece range") << "HALF_RANGE" << "5" << false;
-        // The metadata knows no range of the name: any number is taken,
-        // nothing else.
+        QTest::newRow("range: lower bound") << "RTL_ALT" << "30" << true;
+        QTest::newRow("range: upper bound") << "RTL_ALT" << "300000" << true;
+        QTest::newRow("range: above") << "RTL_ALT" << "300001" << false;
+        QTest::newRow("range: below") << "RTL_ALT" << "29.5" << false;
+        QTest::newRow("range: not a number") << "RTL_ALT" << "abc" << false;
+        QTest::newRow("range: number with a tail") << "RTL_ALT" << "1500x" << false;
+        QTest::newRow("range: blanks around") << "RTL_ALT" << " 1500 " << true;
+        // Not the description document's range (0 1): the facts' (0 3).
+        QTest::newRow("range: the facts', not the words' document") << "ACRO_BAL_ROLL" << "2.5" << true;
+        QTest::newRow("values: listed") << "FS_EKF_THRESH" << "0.8" << true;
+        QTest::newRow("values: between") << "FS_EKF_THRESH" << "0.7" << false;
+        QTest::newRow("values: first") << "FS_EKF_THRESH" << "0.6" << true;
+        QTest::newRow("neither: any number") << "BATT_LOW_VOLT" << "-12345.5" << true;
+        QTest::newRow("neither: not a number") << "BATT_LOW_VOLT" << "abc" << false;
+        QTest::newRow("neither: empty") << "BATT_LOW_VOLT" << "" << false;
+        // The kind documents no such name: any number is taken, nothing
+        // else.
         QTest::newRow("absent") << "NOT_THERE" << "1" << true;
         QTest::newRow("absent: not a number") << "NOT_THERE" << "abc" << false;
     }
@@ -130,9 +141,39 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, accepted);
         // The vehicle has the name (the edited row is one it listed): what is
-        // judged here is the text against the metadata alone.
+        // judged here is the text against the kind's facts alone.
         fill({{name.toLatin1().constData(), 0}});
         QCOMPARE(m_editor->validateParamValue(name, text), accepted);
+    }
+
+    // The one judgement's rules over a record: a range decides alone, a
+    // list of values (two at least) without one, neither: any number.
+    void recordJudgement_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("values: listed") << "" << "0:Disabled,0.1:Very Low,0.2:Low" << "0.1" << true;
+        QTest::newRow("values: between") << "" << "0:Disabled,0.1:Very Low,0.2:Low" << "0.15" << false;
+        QTest::newRow("single value") << "" << "0:Disabled" << "0" << false;
+        QTest::newRow("both: range decides") << "0 10" << "0:Off,1:On" << "5" << true;
+        QTest::newRow("both: outside range") << "0 10" << "0:Off,1:On" << "11" << false;
+        QTest::newRow("neither") << "" << "" << "-12345.5" << true;
+        QTest::newRow("one-piece range") << "5" << "" << "5" << false;
+    }
+
+    void recordJudgement()
+    {
+        QFETCH(QString, range);
+        QFETCH(QString, values);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        ParamMetaRecord record;
+        record.name = QStringLiteral("JUDGED");
+        record.range = range;
+        record.values = values;
+        QCOMPARE(ParamMetaData::accepts(record, text), accepted);
     }
 
     // The range as every place states it is the range the one judgement
@@ -180,12 +221,12 @@ private slots:
         QTest::addColumn<bool>("reported");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("refusal");
-        const QString missing = QStringLiteral("This vehicle does not have: RANGE_0_3");
-        QTest::newRow("reported, in range") << true << "2" << QString();
-        QTest::newRow("reported, out of range: asked, not refused") << true << "3.5" << QString();
-        QTest::newRow("never reported, in range") << false << "2" << missing;
-        QTest::newRow("never reported, out of range") << false << "3.5" << missing;
-        QTest::newRow("never reported, blanks around") << false << " 1 " << missing;
+        const QString missing = QStringLiteral("This vehicle does not have: RTL_ALT");
+        QTest::newRow("reported, in range") << true << "1500" << QString();
+        QTest::newRow("reported, out of range: asked, not refused") << true << "29" << QString();
+        QTest::newRow("never reported, in range") << false << "1500" << missing;
+        QTest::newRow("never reported, out of range") << false << "29" << missing;
+        QTest::newRow("never reported, blanks around") << false << " 1500 " << missing;
         QTest::newRow("never reported, not a number: the edit's own words") << false << "abc" << QString();
     }
 
@@ -194,25 +235,26 @@ private slots:
         QFETCH(bool, reported);
         QFETCH(QString, text);
         QFETCH(QString, refusal);
-        fill({{"NEITHER", 0}});
+        fill({{"BATT_LOW_VOLT", 0}});
         if (reported)
-            fill({{"RANGE_0_3", 1}});
+            fill({{"RTL_ALT", 1500}});
         m_editor->dataList();
-        QCOMPARE(m_editor->writeRefusal(QStringLiteral("RANGE_0_3"), text), refusal);
+        QCOMPARE(m_editor->writeRefusal(QStringLiteral("RTL_ALT"), text), refusal);
         // Refused: nothing is written, and the tables keep what they had.
         if (!refusal.isEmpty()) {
-            QVERIFY(!m_editor->writeValue(QStringLiteral("RANGE_0_3"), text));
-            QVERIFY(!m_editor->dataList().join(QLatin1Char('\n')).contains(QStringLiteral("RANGE_0_3")));
+            QVERIFY(!m_editor->writeValue(QStringLiteral("RTL_ALT"), text));
+            QVERIFY(!m_editor->dataList().join(QLatin1Char('\n')).contains(QStringLiteral("RTL_ALT")));
         }
     }
 
+    // The kind's facts mark a name read-only, whatever the description
+    // document says (its BARO1_DEVID says False).
     void readOnlyMark_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("readOnly");
         QTest::newRow("True") << "BARO1_DEVID" << true;
-        QTest::newRow("true is not the mark") << "LOWER_TRUE" << false;
-        QTest::newRow("no mark") << "NEITHER" << false;
+        QTest::newRow("no mark") << "RTL_ALT" << false;
         QTest::newRow("absent") << "NOT_THERE" << false;
     }
 
@@ -220,36 +262,48 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(bool, readOnly);
+        heartbeat(MAV_TYPE_QUADROTOR);
         QCOMPARE(m_editor->isParamReadOnly(name), readOnly);
     }
 
-    void nothingIsKnownBeforeTheFirstListing()
+    // The mark is exactly "True".
+    void readOnlyMarkIsExact()
+    {
+        ParamMetaData document;
+        QVERIFY(document.load(kFixture, QStringLiteral("QuadCopter")));
+        QVERIFY(!document.record(QStringLiteral("LOWER_TRUE")).readOnly);
+        QVERIFY(!document.record(QStringLiteral("LOWER_TRUE")).name.isEmpty());
+    }
+
+    // The kind's facts judge from the vehicle's first word, before any
+    // listing.
+    void factsNeedNoListing()
     {
         delete AdvanceSetting::instance();
         m_editor = AdvanceSetting::instance();
         m_editor->setMetaDataPath(kFixture);
-        fill({{"RANGE_0_3", 1}, {"NEITHER", 0}});
-        // No range known yet: nothing is called out of range.
-        QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
-        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
-        m_editor->dataList();
-        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("3.5")));
-        QVERIFY(m_editor->validateParamValue(QStringLiteral("NEITHER"), QStringLiteral("1")));
+        fill({{"RTL_ALT", 1500}, {"BATT_LOW_VOLT", 0}});
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RTL_ALT"), QStringLiteral("29")));
+        QVERIFY(m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+        QCOMPARE(m_editor->dataList().first(),
+                 QStringLiteral("RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,Copter return altitude,true"));
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("BATT_LOW_VOLT"), QStringLiteral("1")));
     }
 
     void rowTexts()
     {
-        fill({{"GAIN_NARROW", 0.25f}, {"ENABLE_FLAG", 1}, {"NO_META", 2}, {"RANGE_0_3", 1.15f},
-              {"HALF_RANGE", -1.5f}, {"FINE_STEPS", 0.1f}});
+        fill({{"RTL_ALT", 1500}, {"FS_EKF_THRESH", 1}, {"NO_META", 2}, {"ACRO_BAL_ROLL", 1.15f},
+              {"BATT_LOW_VOLT", -1.5f}, {"FS_VIBE_ENABLE", 1}});
         const QStringList rows = m_editor->dataList();
         QCOMPARE(rows, (QStringList{
-            "GAIN_NARROW,0,0,0.25,NA,Min 0.000 - Max 0.400,Narrow gain,true",
-            "ENABLE_FLAG,1,0,1,0:Disabled\n1:Enabled,NA,Enables it,true",
+            "RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,Copter return altitude,true",
+            "FS_EKF_THRESH,1,0,1,0.6:Strict\n0.8:Default\n1.0:Relaxed,NA,Allows setting the maximum acceptable "
+            "compass, velocity, position and height variances. Used in arming check and EKF failsafe.,true",
             "NO_META,2,0,2,,,,true",
-            "RANGE_0_3,3,0,1.14999997615814208984,NA,Min 0 - Max 3,A gain, with commas, in its text,true",
-            "HALF_RANGE,4,0,-1.5,NA,NA,,true",
-            "FINE_STEPS,5,0,0.1,0:Disabled\n0.1:Very Low\n0.2:Low,NA,Fine steps,true"}));
-        QCOMPARE(m_editor->getParamId(3), QStringLiteral("RANGE_0_3"));
+            "ACRO_BAL_ROLL,3,0,1.14999997615814208984,NA,Min 0 - Max 3,A gain, with commas, in its text,true",
+            "BATT_LOW_VOLT,4,0,-1.5,NA,NA,,true",
+            "FS_VIBE_ENABLE,5,0,1,0:Disabled\n1:Enabled,NA,Enables it,true"}));
+        QCOMPARE(m_editor->getParamId(3), QStringLiteral("ACRO_BAL_ROLL"));
         QCOMPARE(m_editor->getValue(3), 1.15f);
         QCOMPARE(m_editor->getParamId(6), QString());
     }
@@ -364,93 +418,149 @@ private slots:
         QCOMPARE(AdvanceSetting::numberText(value), text);
     }
 
-    void metadataFollowsTheVehicleType()
+    // What a row states and the edit judges is the connected kind's: its
+    // facts' range and options (the copter's and the rover's RTL_SPEED
+    // differ, PX4 documents its own names, a plane and a sub none), and the
+    // copter document's description on a copter only, whatever type the
+    // banner named. Each kind on a link of its own.
+    void rowFollowsTheKind_data()
     {
-        fill({{"RTL_ALT", 1500}});
-        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
-        setType(QStringLiteral("QuadPlane"));
-        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 0 - Max 100,Plane return altitude,true"));
-        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
-        setType(QStringLiteral("QuadCopter"));
-        m_editor->dataList();
-        QVERIFY(m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("autopilot");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("inside");
+        QTest::addColumn<QString>("outside");
+        const int ardupilot = MAV_AUTOPILOT_ARDUPILOTMEGA;
+        QTest::newRow("copter") << int(MAV_TYPE_QUADROTOR) << ardupilot << "RTL_SPEED"
+                                << "RTL_SPEED,0,0,5,NA,Min 0 - Max 2000,Copter return speed,true" << "1500" << "2001";
+        QTest::newRow("rover") << int(MAV_TYPE_GROUND_ROVER) << ardupilot << "RTL_SPEED"
+                               << "RTL_SPEED,0,0,5,NA,Min 0 - Max 100,,true" << "50" << "150";
+        QTest::newRow("rover: a copter's name") << int(MAV_TYPE_GROUND_ROVER) << ardupilot << "RTL_ALT"
+                                                << "RTL_ALT,0,0,5,,,,true" << "29" << "";
+        QTest::newRow("PX4") << int(MAV_TYPE_QUADROTOR) << int(MAV_AUTOPILOT_PX4) << "MPC_XY_CRUISE"
+                             << "MPC_XY_CRUISE,0,0,5,NA,Min 3 - Max 20,,true" << "12" << "25";
+        QTest::newRow("plane") << int(MAV_TYPE_FIXED_WING) << ardupilot << "RTL_SPEED"
+                               << "RTL_SPEED,0,0,5,,,,true" << "150000" << "";
+        QTest::newRow("sub") << int(MAV_TYPE_SUBMARINE) << ardupilot << "RTL_SPEED"
+                             << "RTL_SPEED,0,0,5,,,,true" << "150000" << "";
     }
 
-    void aTypeWithoutSectionIsReadOncePerChange()
+    void rowFollowsTheKind()
+    {
+        QFETCH(int, type);
+        QFETCH(int, autopilot);
+        QFETCH(QString, name);
+        QFETCH(QString, row);
+        QFETCH(QString, inside);
+        QFETCH(QString, outside);
+        // The banner's type is no kind: a copter's words stay a copter's.
+        setType(QStringLiteral("QuadCopter"));
+        fill({{name.toLatin1().constData(), 5}}, uint8_t(type), uint8_t(autopilot));
+        QCOMPARE(m_editor->dataList(), QStringList{row});
+        QVERIFY(m_editor->validateParamValue(name, inside));
+        if (!outside.isEmpty())
+            QVERIFY(!m_editor->validateParamValue(name, outside));
+    }
+
+    // One editor while the link closes and another kind comes: nothing of
+    // the kind before stays.
+    void rowFollowsTheNextVehicle()
+    {
+        const QString copterRow = QStringLiteral("RTL_SPEED,0,0,5,NA,Min 0 - Max 2000,Copter return speed,true");
+        fill({{"RTL_SPEED", 5}});
+        QCOMPARE(m_editor->dataList(), QStringList{copterRow});
+        QVERIFY(m_editor->validateParamValue(QStringLiteral("RTL_SPEED"), QStringLiteral("150")));
+        delete MySerialPort::getInstance();
+        fill({{"RTL_SPEED", 5}}, MAV_TYPE_GROUND_ROVER);
+        QCOMPARE(m_editor->dataList(), QStringList{QStringLiteral("RTL_SPEED,0,0,5,NA,Min 0 - Max 100,,true")});
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RTL_SPEED"), QStringLiteral("150")));
+        delete MySerialPort::getInstance();
+        fill({{"RTL_SPEED", 5}});
+        QCOMPARE(m_editor->dataList(), QStringList{copterRow});
+    }
+
+    void aDocumentWithoutTheSectionIsReadOncePerKind()
     {
         // A copy of the document that the case changes under the editor.
         const QString path = m_dir.filePath(QStringLiteral("changing.xml"));
         QFile::remove(path);
-        QVERIFY(QFile::copy(kFixture, path));
+        QVERIFY(!writeFile(QStringLiteral("changing.xml"),
+                           "<Params><QuadPlane><RTL_ALT><Description>Plane</Description></RTL_ALT></QuadPlane></Params>")
+                     .isEmpty());
         m_editor->setMetaDataPath(path);
-        setType(QStringLiteral("Plane"));
         fill({{"RTL_ALT", 1500}});
-        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,,true"));
         QFile::remove(path);
         QVERIFY(!writeFile(QStringLiteral("changing.xml"),
-                           "<Params><Plane><RTL_ALT><Range>1 2</Range></RTL_ALT></Plane></Params>").isEmpty());
-        // Same type: the document is not read again at every listing.
+                           "<Params><QuadCopter><RTL_ALT><Description>Copter</Description></RTL_ALT></QuadCopter></Params>")
+                     .isEmpty());
+        // Same kind: the document is not read again at every listing.
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,,true"));
+        delete MySerialPort::getInstance();
+        fill({{"RTL_ALT", 1500}}, MAV_TYPE_GROUND_ROVER);
         QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,,,,true"));
-        setType(QStringLiteral("QuadCopter"));
-        m_editor->dataList();
-        setType(QStringLiteral("Plane"));
-        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 1 - Max 2,,true"));
+        delete MySerialPort::getInstance();
+        fill({{"RTL_ALT", 1500}});
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,Copter,true"));
     }
 
-    void missingDocumentMeansNoMetadata()
+    void missingDocumentMeansNoDescriptions()
     {
         m_editor->setMetaDataPath(m_dir.filePath(QStringLiteral("absent.xml")));
-        fill({{"RANGE_0_3", 1}});
-        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RANGE_0_3,0,0,1,,,,true"));
-        QVERIFY(m_editor->validateParamValue(QStringLiteral("RANGE_0_3"), QStringLiteral("7")));
-        QVERIFY(!m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
+        fill({{"RTL_ALT", 1500}});
+        QCOMPARE(m_editor->dataList().first(), QStringLiteral("RTL_ALT,0,0,1500,NA,Min 30 - Max 300000,,true"));
+        QVERIFY(!m_editor->validateParamValue(QStringLiteral("RTL_ALT"), QStringLiteral("7")));
+        QVERIFY(m_editor->isParamReadOnly(QStringLiteral("BARO1_DEVID")));
     }
 
     void import_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("type"); // the vehicle's MAV_TYPE
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("skipped");
+        const int copter = MAV_TYPE_QUADROTOR;
+        const int plane = MAV_TYPE_FIXED_WING;
         const QByteArray plain("# saved by hand\nRTL_ALT,1500\nWPNAV_SPEED,500 # faster\n\nFS_THR_ENABLE,1\n");
-        QTest::newRow("comments and an empty line") << plain << "QuadCopter"
+        QTest::newRow("comments and an empty line") << plain << copter
             << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
-        QTest::newRow("CRLF") << QByteArray(plain).replace("\n", "\r\n") << "QuadCopter"
+        QTest::newRow("CRLF") << QByteArray(plain).replace("\n", "\r\n") << copter
             << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList();
-        QTest::newRow("blank in a name") << QByteArray("RTL_ALT ,1500\nFS_THR_ENABLE,1\nA B,2\n") << "QuadCopter"
+        QTest::newRow("blank in a name") << QByteArray("RTL_ALT ,1500\nFS_THR_ENABLE,1\nA B,2\n") << copter
             << QStringList{"FS_THR_ENABLE,1"} << QStringList{"RTL_ALT ,1500", "A B,2"};
-        QTest::newRow("name longer than 16 bytes") << QByteArray("SERVO10_FUNCTIONX,33\nSERVO10_FUNCTION,33\n") << "QuadCopter"
+        QTest::newRow("name longer than 16 bytes") << QByteArray("SERVO10_FUNCTIONX,33\nSERVO10_FUNCTION,33\n") << copter
             << QStringList{"SERVO10_FUNCTION,33"} << QStringList{"SERVO10_FUNCTIONX,33"};
-        QTest::newRow("malformed values") << QByteArray("FS_THR_ENABLE,on\nRTL_ALT,1500\nWPNAV_SPEED,1.5x\nX,\n,5\n") << "QuadCopter"
+        QTest::newRow("malformed values") << QByteArray("FS_THR_ENABLE,on\nRTL_ALT,1500\nWPNAV_SPEED,1.5x\nX,\n,5\n") << copter
             << QStringList{"RTL_ALT,1500"} << QStringList{"FS_THR_ENABLE,on", "WPNAV_SPEED,1.5x", "X,", ",5"};
-        QTest::newRow("read-only with metadata") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << "QuadCopter"
+        QTest::newRow("read-only in the kind's facts") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << copter
             << QStringList{"RTL_ALT,1500"} << QStringList();
-        QTest::newRow("read-only without metadata") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << "Plane"
+        QTest::newRow("read-only not in the kind's facts") << QByteArray("BARO1_DEVID,5\nRTL_ALT,1500\n") << plane
             << QStringList{"BARO1_DEVID,5", "RTL_ALT,1500"} << QStringList();
-        QTest::newRow("whitespace form") << QByteArray("RTL_ALT   1500.000000\nFS_THR_ENABLE\t1\nLONELY\n") << "QuadCopter"
+        QTest::newRow("whitespace form") << QByteArray("RTL_ALT   1500.000000\nFS_THR_ENABLE\t1\nLONELY\n") << copter
             << QStringList{"RTL_ALT,1500", "FS_THR_ENABLE,1"} << QStringList{"LONELY"};
         // A word alone has no value: refused in the open, never dropped unseen;
         // a line of blanks only is no row at all.
-        QTest::newRow("one word on a line") << QByteArray("ONEWORDLINE\nRTL_ALT,1500\n \t \n") << "QuadCopter"
+        QTest::newRow("one word on a line") << QByteArray("ONEWORDLINE\nRTL_ALT,1500\n \t \n") << copter
             << QStringList{"RTL_ALT,1500"} << QStringList{"ONEWORDLINE"};
-        QTest::newRow("further fields and blanks around the value") << QByteArray("RTL_ALT, 1500 ,x\n") << "QuadCopter"
+        QTest::newRow("further fields and blanks around the value") << QByteArray("RTL_ALT, 1500 ,x\n") << copter
             << QStringList{"RTL_ALT,1500"} << QStringList();
-        QTest::newRow("text ends at a zero byte") << QByteArray("RTL_ALT,1500\n\0FS_THR_ENABLE,1\n", 30) << "QuadCopter"
+        QTest::newRow("text ends at a zero byte") << QByteArray("RTL_ALT,1500\n\0FS_THR_ENABLE,1\n", 30) << copter
             << QStringList{"RTL_ALT,1500"} << QStringList();
-        QTest::newRow("nothing usable") << QByteArray("# only a comment\n\n") << "QuadCopter"
+        QTest::newRow("nothing usable") << QByteArray("# only a comment\n\n") << copter
             << QStringList() << QStringList();
         // Refused lines are quoted as they stand in the file.
         QTest::newRow("refused lines quoted whole") << QByteArray("THIS LINE IS MALFORMED\nRTL_ALT,1500\nX,abc,more\n")
-            << "QuadCopter" << QStringList{"RTL_ALT,1500"} << QStringList{"THIS LINE IS MALFORMED", "X,abc,more"};
+            << copter << QStringList{"RTL_ALT,1500"} << QStringList{"THIS LINE IS MALFORMED", "X,abc,more"};
     }
 
     void import()
     {
         QFETCH(QByteArray, content);
-        QFETCH(QString, type);
+        QFETCH(int, type);
         QFETCH(QStringList, rows);
         QFETCH(QStringList, skipped);
-        setType(type);
+        heartbeat(uint8_t(type));
         const QString path = writeFile(QStringLiteral("fixture.param"), content);
         QVERIFY(!path.isEmpty());
         for (const QString &given : {path, QUrl::fromLocalFile(path).toString()}) {
@@ -480,19 +590,19 @@ private slots:
     void realFiles_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("type"); // the vehicle's MAV_TYPE
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("readOnly");
-        QTest::newRow("copter, copter metadata") << "copter-defaults.param" << "QuadCopter" << 1484 - 27 << 27;
-        QTest::newRow("copter, no metadata") << "copter-defaults.param" << "Plane" << 1484 << 0;
-        QTest::newRow("plane") << "plane-defaults.param" << "Plane" << 1136 << 0;
-        QTest::newRow("rover, whitespace form") << "rover-whitespace.parm" << "Plane" << 1252 << 0;
+        QTest::newRow("copter") << "copter-defaults.param" << int(MAV_TYPE_QUADROTOR) << 1484 - 27 << 27;
+        QTest::newRow("copter file, plane: no read-only marks") << "copter-defaults.param" << int(MAV_TYPE_FIXED_WING) << 1484 << 0;
+        QTest::newRow("plane") << "plane-defaults.param" << int(MAV_TYPE_FIXED_WING) << 1136 << 0;
+        QTest::newRow("rover, whitespace form") << "rover-whitespace.parm" << int(MAV_TYPE_FIXED_WING) << 1252 << 0;
     }
 
     void realFiles()
     {
         QFETCH(QString, file);
-        QFETCH(QString, type);
+        QFETCH(int, type);
         QFETCH(int, rows);
         QFETCH(int, readOnly);
         const QString path = kTestData + QStringLiteral("/params/") + file;
@@ -502,10 +612,7 @@ private slots:
             QSKIP("the metadata resource file is not built");
         QVERIFY(QResource::registerResource(kShipped));
         m_editor->setMetaDataPath(ParamMetaData::resourcePath());
-        if (type == QLatin1String("QuadCopter"))
-            VehicleTypeManager::instance()->setVehicleTypeFromUI(0);
-        else
-            setType(type);
+        heartbeat(uint8_t(type));
         import(path);
         QVERIFY(QResource::unregisterResource(kShipped));
         QCOMPARE(m_editor->uploadTotal(), rows);
@@ -573,13 +680,15 @@ private slots:
         if (!QFile::exists(path))
             QSKIP("the shared test data is not present");
         QDir(m_dir.path()).mkpath(QStringLiteral("Downloads"));
-        setType(QStringLiteral("Plane"));
+        // A plane: no read-only mark of its kind drops a copter's row.
+        heartbeat(MAV_TYPE_FIXED_WING);
         import(path);
         const QList<ParamFileRow> rows = m_editor->uploadRows();
         QCOMPARE(rows.size(), 1484);
         ReadDatabase db;
         for (const ParamFileRow &r : rows)
-            MySerialPort::getInstance()->readData(linktest::vehicleParamValue(r.name, float(r.value)));
+            MySerialPort::getInstance()->readData(
+                linktest::vehicleParamValue(r.name, float(r.value), MAV_TYPE_FIXED_WING));
         QVERIFY(m_editor->exportParameters());
         import(m_editor->lastExportPath());
         QCOMPARE(m_editor->uploadTotal(), 1484);

@@ -122,23 +122,15 @@ bool SafetyBench::connectPx4Vehicle()
 
 bool SafetyBench::connectKindVehicle(const QString &kind, const QVariantMap &params)
 {
-    const QHash<QString, uint8_t> types {{QStringLiteral("copter"), MAV_TYPE_QUADROTOR},
-                                         {QStringLiteral("rover"), MAV_TYPE_GROUND_ROVER},
-                                         {QStringLiteral("plane"), MAV_TYPE_FIXED_WING},
-                                         {QStringLiteral("sub"), MAV_TYPE_SUBMARINE},
-                                         {QStringLiteral("px4"), MAV_TYPE_QUADROTOR}};
-    if (!types.contains(kind))
+    const bool px4 = kind == QLatin1String("px4");
+    dispatchtest::PrepareVehicle prepare;
+    if (!dispatchtest::prepareKind(kind, &prepare, [px4](SimVehicle *sim) {
+            if (px4)
+                sim->startHeartbeats(200);
+        }))
         return false;
     disconnectVehicle();
-    const bool px4 = kind == QLatin1String("px4");
-    const uint8_t type = types.value(kind);
-    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, [px4, type](SimVehicle *sim) {
-        sim->setVehicleType(type);
-        if (px4) {
-            sim->setPx4(true);
-            sim->startHeartbeats(200);
-        }
-    });
+    m_vehicle = dispatchtest::connectToVehicle(this, paramList(params), kWait, prepare);
     return vehicleReady();
 }
 

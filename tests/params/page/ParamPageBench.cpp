@@ -43,7 +43,16 @@ void ParamPageBench::prepare()
     MySerialPort::getInstance()->setProvesBeforeActing(false);
 }
 
-bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more)
+bool ParamPageBench::startKindVehicle(const QString &kind, const QString &name, double value)
+{
+    dispatchtest::PrepareVehicle prepare;
+    if (!dispatchtest::prepareKind(kind, &prepare))
+        return false;
+    return start(kind == QLatin1String("px4"), {{name, float(value), MAV_PARAM_TYPE_REAL32}}, prepare);
+}
+
+bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more,
+                           const dispatchtest::PrepareVehicle &kind)
 {
     stopVehicle();
     QList<SimVehicle::Param> params = px4
@@ -51,12 +60,14 @@ bool ParamPageBench::start(bool px4, const QList<SimVehicle::Param> &more)
                                     {QStringLiteral("CAL_TEST_I16"), -5, MAV_PARAM_TYPE_INT16},
                                     {QStringLiteral("MPC_ACC_HOR"), 0.5f, MAV_PARAM_TYPE_REAL32},
                                     {QStringLiteral("MPC_XY_VEL_P"), 4.05f, MAV_PARAM_TYPE_REAL32}}
-        : QList<SimVehicle::Param> {{QStringLiteral("RANGE_0_3"), 1}, {QStringLiteral("ENABLE_FLAG"), 1},
+        : QList<SimVehicle::Param> {{QStringLiteral("ACRO_BAL_ROLL"), 1}, {QStringLiteral("FS_VIBE_ENABLE"), 1},
                                     {QStringLiteral("THR_MIN"), 130}, {QStringLiteral("MOT_THR_MAX"), 0.95f},
                                     {QStringLiteral("NO_META"), 2, MAV_PARAM_TYPE_INT32}};
     params += more;
-    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4](SimVehicle *sim) {
+    m_sim = dispatchtest::connectToVehicle(this, params, kWaitMs, [this, px4, kind](SimVehicle *sim) {
         sim->setPx4(px4);
+        if (kind)
+            kind(sim);
         sim->setHandler(MAVLINK_MSG_ID_PARAM_SET, [this](const mavlink_message_t &msg) {
             mavlink_param_set_t s;
             mavlink_msg_param_set_decode(&msg, &s);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QVariantList>
 
+#include "DispatchTestSupport.h"
 #include "SimVehicle.h"
 
 class ParamPageBench : public QObject
@@ -31,6 +32,11 @@ public:
     {
         return start(false, {{name, float(value), MAV_PARAM_TYPE_REAL32}});
     }
+    // A vehicle of a kind ("copter", "rover", "plane", "sub": ArduPilot
+    // with that kind's heartbeat type; "px4": a PX4 quadrotor) holding the
+    // vehicle's usual parameters and one more (a REAL32); false for another
+    // word or when the link did not open.
+    Q_INVOKABLE bool startKindVehicle(const QString &kind, const QString &name, double value);
     Q_INVOKABLE void stopVehicle();
     // The vehicle no longer echoes writes of this parameter.
     Q_INVOKABLE void silence(const QString &name);
@@ -61,7 +67,9 @@ public:
     Q_INVOKABLE QString shotDir() const;
 
 private:
-    bool start(bool px4, const QList<SimVehicle::Param> &more = {});
+    // `kind`: the kind's own preparation (dispatchtest::prepareKind), none
+    // for the simulated vehicle's own heartbeat.
+    bool start(bool px4, const QList<SimVehicle::Param> &more = {}, const dispatchtest::PrepareVehicle &kind = {});
 
     QTemporaryDir m_workDir;
     QPointer<SimVehicle> m_sim;

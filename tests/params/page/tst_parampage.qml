@@ -87,8 +87,8 @@ TestCase {
         compare(child("pageTitle").text, "Advance Settings")
         compare(child("parameterList").count, 5)
         compare(child("noData").visible, false)
-        compare(rowTexts("RANGE_0_3"), ["RANGE_0_3", "1", "Min 0 - Max 3", "NA", "A gain, with commas, in its text"])
-        compare(rowTexts("ENABLE_FLAG"), ["ENABLE_FLAG", "1", "NA", "0:Disabled\n1:Enabled", "Enables it"])
+        compare(rowTexts("ACRO_BAL_ROLL"), ["ACRO_BAL_ROLL", "1", "Min 0 - Max 3", "NA", "A gain, with commas, in its text"])
+        compare(rowTexts("FS_VIBE_ENABLE"), ["FS_VIBE_ENABLE", "1", "NA", "0:Disabled\n1:Enabled", "Enables it"])
         compare(rowTexts("NO_META"), ["NO_META", "2", "", "", ""])
         shoot("advanced-light")
     }
@@ -98,7 +98,7 @@ TestCase {
         compare(child("parameterList").count, 2)
         tryVerify(function () { return findChild(page, "row_MOT_THR_MAX") !== null })
         verify(findChild(page, "row_THR_MIN") !== null)
-        verify(findChild(page, "row_RANGE_0_3") === null)
+        verify(findChild(page, "row_ACRO_BAL_ROLL") === null)
         child("searchField").text = "no such parameter"
         compare(child("parameterList").count, 0)
         compare(child("noData").visible, true)
@@ -107,15 +107,15 @@ TestCase {
     }
 
     function test_textIsNotWritten() {
-        mouseClick(child("row_RANGE_0_3"))
+        mouseClick(child("row_ACRO_BAL_ROLL"))
         tryCompare(child("changeValueDialog"), "opened", true)
-        compare(child("editName").text, "RANGE_0_3")
+        compare(child("editName").text, "ACRO_BAL_ROLL")
         child("valueField").text = "1.5x"
         mouseClick(child("editOk"))
         compare(child("editError").visible, true)
         compare(child("changeValueDialog").opened, true)
         wait(100)
-        compare(paramBench.setCount("RANGE_0_3"), 0)
+        compare(paramBench.setCount("ACRO_BAL_ROLL"), 0)
     }
 
     function test_outOfRangeIsAskedFirst_data() {
@@ -126,7 +126,7 @@ TestCase {
     }
 
     function test_outOfRangeIsAskedFirst(data) {
-        mouseClick(child("row_RANGE_0_3"))
+        mouseClick(child("row_ACRO_BAL_ROLL"))
         tryCompare(child("changeValueDialog"), "opened", true)
         child("valueField").text = data.value
         mouseClick(child("editOk"))
@@ -134,17 +134,17 @@ TestCase {
         if (data.asked) {
             tryCompare(question, "opened", true)
             compare(question.messageDescription,
-                    "<b>RANGE_0_3 value is out of range.</b><br>Do you want to continue?")
+                    "<b>ACRO_BAL_ROLL value is out of range.</b><br>Do you want to continue?")
             shoot("out-of-range-question")
             wait(100)
-            compare(paramBench.setCount("RANGE_0_3"), 0)
+            compare(paramBench.setCount("ACRO_BAL_ROLL"), 0)
             question.okButtonClickSignal()
         } else {
             compare(question.opened, false)
         }
-        tryVerify(function () { return paramBench.lastSet("RANGE_0_3") === Number(data.value) }, kWait)
-        tryVerify(function () { return rowTexts("RANGE_0_3")[1] === data.value }, kWait,
-                  "RANGE_0_3 shows " + data.value + " (it showed " + rowTexts("RANGE_0_3")[1] + " when the wait began)")
+        tryVerify(function () { return paramBench.lastSet("ACRO_BAL_ROLL") === Number(data.value) }, kWait)
+        tryVerify(function () { return rowTexts("ACRO_BAL_ROLL")[1] === data.value }, kWait,
+                  "ACRO_BAL_ROLL shows " + data.value + " (it showed " + rowTexts("ACRO_BAL_ROLL")[1] + " when the wait began)")
     }
 
     // One edit both out of its documented range and turning a protection off
@@ -567,13 +567,68 @@ TestCase {
         verify(findChild(page, "row_SYS_AUTOSTART") !== null)
     }
 
+    // A row states what the connected kind documents, and the edit judges
+    // by it: the copter's and the rover's RTL_SPEED differ (up to 2000 cm/s,
+    // up to 100 m/s), PX4 documents its own names, a plane and a sub
+    // nothing (the station's table states no range): their value is
+    // written as typed. The copter documentation's description is a
+    // copter's only. One page while the vehicles come one after the other,
+    // each after the previous one's Disconnect.
+    function test_rangeFollowsTheKind() {
+        var vehicles = [
+            { kind: "copter", name: "RTL_SPEED", range: "Min 0 - Max 2000", options: "NA",
+              words: "Copter return speed", inside: "1500", outside: "2001" },
+            { kind: "rover", name: "RTL_SPEED", range: "Min 0 - Max 100", options: "NA", words: "",
+              inside: "50", outside: "150" },
+            { kind: "px4", name: "MPC_XY_CRUISE", range: "Min 3 - Max 20", options: "NA", words: "",
+              inside: "12", outside: "25" },
+            { kind: "plane", name: "RTL_SPEED", range: "", options: "", words: "", inside: "1", outside: "150000" },
+            { kind: "sub", name: "RTL_SPEED", range: "", options: "", words: "", inside: "1", outside: "150000" },
+            { kind: "copter", name: "RTL_SPEED", range: "Min 0 - Max 2000", options: "NA",
+              words: "Copter return speed", inside: "1500", outside: "2001" }
+        ]
+        for (var i = 0; i < vehicles.length; ++i) {
+            var v = vehicles[i]
+            var what = v.kind + " " + v.name
+            paramBench.stopVehicle()
+            tryCompare(child("parameterList"), "count", 0, kWait)
+            verify(paramBench.startKindVehicle(v.kind, v.name, 5), what)
+            tryVerify(function () { return findChild(page, "row_" + v.name) !== null }, kWait, what)
+            compare(rowTexts(v.name), [v.name, "5", v.range, v.options, v.words], what)
+            verify(AdvanceSetting.validateParamValue(v.name, v.inside), what + " takes " + v.inside)
+            compare(AdvanceSetting.validateParamValue(v.name, v.outside), v.range === "",
+                    what + " judges " + v.outside)
+            mouseClick(child("row_" + v.name))
+            tryCompare(child("changeValueDialog"), "opened", true)
+            child("valueField").text = v.outside
+            mouseClick(child("editOk"))
+            if (v.range !== "") {
+                var question = child("rangeQuestion")
+                tryCompare(question, "opened", true, kWait, what)
+                compare(question.messageDescription,
+                        "<b>" + v.name + " value is out of range.</b><br>Do you want to continue?")
+                verify(paramBench.drain())
+                compare(paramBench.setCount(v.name), 0, what)
+                var no = findChild(question, "messageCancelButton")
+                verify(no.visible, what)
+                mouseClick(no)
+                tryCompare(question, "visible", false)
+                verify(paramBench.drain())
+                compare(paramBench.setCount(v.name), 0, what)
+            } else {
+                tryVerify(function () { return paramBench.lastSet(v.name) === Number(v.outside) }, kWait, what)
+                compare(child("rangeQuestion").opened, false)
+            }
+        }
+    }
+
     function test_darkTheme() {
         paramBench.applyTheme(true)
         load("qrc:/AdvancedParameters/AdvancedImportExport.qml")
         compare(child("parameterList").count, 5)
         child("searchField").text = "R"
         shoot("advanced-dark")
-        mouseClick(child("row_RANGE_0_3"))
+        mouseClick(child("row_ACRO_BAL_ROLL"))
         tryCompare(child("changeValueDialog"), "opened", true)
         child("valueField").text = "2"
         shoot("change-value-dark")

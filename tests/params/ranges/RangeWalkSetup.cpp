@@ -10,11 +10,12 @@
 
 namespace {
 
-// The vehicle type the walk connects as, as the station names it.
-const QString kVehicleType = QStringLiteral("QuadCopter");
+// The kind the walk connects as (the simulated vehicle's own heartbeat, a
+// quadrotor), as its shipped facts name their section.
+const QString kVehicleKind = QStringLiteral("Copter");
 
 // name -> {min, max} as the document writes them, for every parameter of the
-// type with a range.
+// section with a range.
 QVariantMap documentedRanges(const QString &path, const QString &type)
 {
     QVariantMap ranges;
@@ -54,8 +55,8 @@ void RangeWalkSetup::qmlEngineAvailable(QQmlEngine *engine)
     const QVariantMap scan{
         {QStringLiteral("fields"),
          FieldScan::toList(FieldScan::scan(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml")))},
-        {QStringLiteral("vehicleType"), kVehicleType},
         {QStringLiteral("ranges"),
-         documentedRanges(QStringLiteral(":/localFiles/ParameterMetaDataBackup.xml"), kVehicleType)}};
+         documentedRanges(QStringLiteral(SKYHOLD_SOURCE_DIR "/resources/localFiles/paramfacts/copter.xml"),
+                          kVehicleKind)}};
     engine->rootContext()->setContextProperty(QStringLiteral("rangeScan"), scan);
 }

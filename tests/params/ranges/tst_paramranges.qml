@@ -5,17 +5,18 @@ import AdvanceSettingLib 1.0
 import SerialPortLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
 
-// One range per parameter name, from the vehicle's parameter metadata: every
+// One range per parameter name, from the vehicle kind's facts: every
 // bound number field the QML sources declare (rangeScan.fields, read from
 // the source tree, so a field added later is walked too) is loaded on its
 // page against the simulated vehicle holding every name the fields show,
-// taken for the vehicle type whose metadata the walk read on its own
-// (rangeScan.ranges). A field whose name has a documented range enforces
+// taken for the kind whose shipped facts the walk read on its own
+// (rangeScan.ranges: the copter's). A field whose name has a documented range enforces
 // exactly it (its own check and the full parameter editor's judgement agree
 // on both ends and just beyond them), states it under the field in the full
 // editor's words, and the page gives it no range of its own; a field whose
 // name has none states the page's range it enforces, or none. The range
-// follows the vehicle: another vehicle type, a closed link, no range.
+// follows the vehicle: another kind's, none where it documents none, none
+// after the link closed.
 Item {
     id: stage
     width: 1366
@@ -78,7 +79,7 @@ Item {
             var params = {}
             names.forEach(function(n) { params[n] = valueFor(n) })
             verify(bench.connectVehicle(params), "vehicle connected")
-            bench.setVehicleType(rangeScan.vehicleType)
+            bench.setVehicleType("QuadCopter")
             held = params
         }
 
@@ -189,23 +190,29 @@ Item {
             page.destroy()
         }
 
-        // The range is the connected vehicle's: another vehicle type's
-        // metadata has none for the name, and a closed link leaves none.
+        // The range is the connected vehicle's kind's: a rover's facts have
+        // none for the copter's return altitude, whatever the banner's type
+        // says, and a closed link leaves none.
         function test_follows_vehicle() {
             var page = open("qrc:/Safety/Protect.qml")
             var field = findChild(page, "returnAltitudeField")
             var note = findChild(field, "rectRange")
             tryCompare(note, "text", text("fieldRangeNote").arg("Min 30 - Max 300000"))
             verify(!fieldTakes(field, "29"))
-            bench.setVehicleType("Plane")
-            tryCompare(note, "visible", false)
-            verify(fieldTakes(field, "29"), "no range without the vehicle type's metadata")
-            bench.setVehicleType(rangeScan.vehicleType)
-            tryCompare(note, "visible", true)
-            verify(!fieldTakes(field, "29"))
             bench.disconnectVehicle()
             tryCompare(note, "visible", false)
             compare(field.paramBinding.hasRange, false)
+            verify(bench.connectKindVehicle("rover", { "RTL_ALT": 1500 }), "rover connected")
+            bench.setVehicleType("QuadCopter")
+            tryCompare(field.paramBinding, "present", true)
+            compare(note.visible, false)
+            verify(fieldTakes(field, "29"), "no range where the kind documents none")
+            bench.disconnectVehicle()
+            verify(bench.connectKindVehicle("copter", { "RTL_ALT": 1500 }), "copter connected")
+            tryCompare(note, "visible", true)
+            compare(note.text, text("fieldRangeNote").arg("Min 30 - Max 300000"))
+            verify(!fieldTakes(field, "29"))
+            bench.disconnectVehicle()
             page.destroy()
             connectHolding(Object.keys(held))
         }

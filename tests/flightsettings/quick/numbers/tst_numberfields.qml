@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
+import ParamBindingLib 1.0
 
 // Every number field of the settings pages over the real back end and the
 // simulated vehicle on TCP, typed key by key: a text that is no number, or
@@ -368,6 +369,62 @@ Item {
                 p.destroy()
             }
             bench.applyTheme(false)
+        }
+
+        // A bound field's range is its kind's: the copter's and the rover's
+        // RTL_SPEED differ (cm/s up to 2000, m/s up to 100), PX4 documents
+        // its own names, a plane and a sub none (the station's table states
+        // no range: any number goes). One page and one binding stay open
+        // while the vehicles come one after the other, each after the
+        // previous one's Disconnect.
+        function test_rangeFollowsTheKind() {
+            var vehicles = [
+                { kind: "copter", name: "RTL_SPEED", range: "Min 0 - Max 2000", inside: "1500", outside: "2001" },
+                { kind: "rover", name: "RTL_SPEED", range: "Min 0 - Max 100", inside: "50", outside: "150" },
+                { kind: "px4", name: "MPC_XY_CRUISE", range: "Min 3 - Max 20", inside: "12", outside: "25" },
+                { kind: "plane", name: "RTL_SPEED", range: "", inside: "150000", outside: "" },
+                { kind: "sub", name: "RTL_SPEED", range: "", inside: "150000", outside: "" },
+                // A name the rover does not document has no range there,
+                // whatever the copter's says.
+                { kind: "rover", name: "RTL_ALT", range: "", inside: "10", outside: "" },
+                { kind: "copter", name: "RTL_ALT", range: "Min 30 - Max 300000", inside: "1500", outside: "29" }
+            ]
+            var p = open(other)
+            var binding = createTemporaryQmlObject("import ParamBindingLib 1.0; ParamBinding {}", stage)
+            for (var i = 0; i < vehicles.length; ++i) {
+                var v = vehicles[i]
+                var params = {}
+                params[v.name] = 5
+                bench.disconnectVehicle()
+                verify(bench.connectKindVehicle(v.kind, params), v.kind)
+                // The banner's type is no kind: the old copter-only document
+                // it picked gave every kind the copter's ranges.
+                bench.setVehicleType("QuadCopter")
+                binding.name = v.name
+                var what = v.kind + " " + v.name
+                tryCompare(binding, "present", true, 10000, what)
+                compare(binding.rangeText, v.range, what)
+                compare(binding.hasRange, v.range !== "", what)
+                verify(binding.accepts(v.inside), what + " takes " + v.inside)
+                if (v.outside !== "")
+                    verify(!binding.accepts(v.outside), what + " refuses " + v.outside)
+                var field = findChild(p, "field_" + v.name)
+                if (field === null)
+                    continue
+                tryCompare(field.paramBinding, "present", true, 10000, what)
+                compare(field.shownRange, v.range === ""
+                        ? "" : LocalStrings.getLocalTextValue("fieldRangeNote").arg(v.range), what)
+                field.text = v.inside
+                verify(field.check().passed, what + " field takes " + v.inside)
+                if (v.outside !== "") {
+                    field.text = v.outside
+                    var refused = field.check()
+                    verify(!refused.passed, what + " field refuses " + v.outside)
+                    verify(refused.message.indexOf(v.range) >= 0, refused.message + " states " + v.range)
+                }
+            }
+            // The next case opens on the copter it expects.
+            bench.disconnectVehicle()
         }
 }
 }
