@@ -175,7 +175,7 @@ Rectangle {
     color: StyleGlobalConsts.getTransparentColor()
     // A title longer than the box (a larger screen's font) widens the field
     // rather than running under whatever stands beside it.
-    implicitWidth: Math.max(textBoxwidth, title.implicitWidth)
+    implicitWidth: Math.max(textBoxwidth, title.implicitWidth, range.visible ? range.implicitWidth : 0)
     implicitHeight: title.height + textBoxTopMargin + textBoxHeight
                     + (range.visible ? range.height + textBoxRangeTopMargin : 0)
 
