@@ -138,33 +138,48 @@ void FlyBench::disconnectVehicle()
     m_vehicle.reset();
 }
 
-bool FlyBench::returnAfterTelemetryLoss(bool same)
+QString FlyBench::returnAfterTelemetryLoss(bool same)
 {
     if (!m_vehicle)
-        return false;
+        return QStringLiteral("no vehicle");
     MySerialPort *link = MySerialPort::getInstance();
     QSignalSpy lost(link, &MySerialPort::commLostFromTransmitter);
     QSignalSpy resumed(link, &MySerialPort::vehicleResumed);
+    QSignalSpy notResumed(link, &MySerialPort::vehicleNotResumed);
     link->commDataLost();
     if (lost.isEmpty())
-        return false;
+        return QStringLiteral("the telemetry loss was not said");
     if (!same)
         m_vehicle->setUid(m_vehicle->uid() + 1000);
     m_vehicle->sendHeartbeat();
     // The vehicle back says who it is when asked; its clock shows in its
-    // time-stamped messages.
+    // time-stamped messages. The station's own verdict (the same vehicle
+    // resumed, or not) ends the wait: a count of polls would judge a loaded
+    // machine's slow answer as another vehicle.
     QElapsedTimer waited;
     waited.start();
-    int judgedFor = 0;
-    while (waited.elapsed() < kWait) {
+    while (resumed.isEmpty() && notResumed.isEmpty() && waited.elapsed() < kWait) {
         m_vehicle->sendSystemTime();
         QTest::qWait(20);
-        if (!resumed.isEmpty())
-            return same;
-        if (link->vehicle().uid() != 0 && link->vehicle().bootTimeHeard() && ++judgedFor > 10)
-            return !same;
     }
-    return false;
+    const Vehicle &vehicle = link->vehicle();
+    const QString state = QStringLiteral("after %1 ms: resumed %2, not resumed %3, link open %4, heard %5, "
+                                         "identifying %6, uid %7, clock heard %8, "
+                                         "identity requests got %9")
+                              .arg(waited.elapsed())
+                              .arg(resumed.count())
+                              .arg(notResumed.count())
+                              .arg(link->isSerialPortOpen())
+                              .arg(link->vehicleHeard())
+                              .arg(link->vehicleIdentifying())
+                              .arg(vehicle.uid())
+                              .arg(vehicle.bootTimeHeard())
+                              .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size());
+    if (resumed.isEmpty() && notResumed.isEmpty())
+        return QStringLiteral("no verdict on the vehicle back ") + state;
+    if (same != !resumed.isEmpty())
+        return QStringLiteral("the vehicle back was judged %1 ").arg(same ? "another" : "the same") + state;
+    return QString();
 }
 
 void FlyBench::sendHeartbeat(int baseMode, int customMode)

@@ -40,7 +40,9 @@ public:
     // The telemetry timeout ends the vehicle (without its wait) and a
     // vehicle beats again on the open link: the same one or, when `same` is
     // false, another one of another uid. True once the station judged it.
-    Q_INVOKABLE bool returnAfterTelemetryLoss(bool same);
+    // "" once the station judged the vehicle back as the test meant it;
+    // otherwise what it saw when the wait ran out.
+    Q_INVOKABLE QString returnAfterTelemetryLoss(bool same);
     // The vehicle's own value changes and it says so unasked, as after
     // another station's write; true once the station handled the value.
     Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);

@@ -760,7 +760,7 @@ Item {
             nextTick(figures)
             compare(figureText("flightTimeValue"), "00:00:05")
 
-            verify(bench.returnAfterTelemetryLoss(data.same))
+            compare(bench.returnAfterTelemetryLoss(data.same), "")
             armState(true)
             tryCompare(figures, "running", true)
             compare(SettingsHandler.homeLatitude, data.home)
