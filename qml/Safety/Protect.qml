@@ -91,7 +91,7 @@ Rectangle {
     // RTL_ALT 0 is a return at the current altitude; any other value the
     // altitude to climb to; a name the vehicle lacks chooses nothing.
     function showAltitudeChoice() {
-        altitudeChoiceTouched = false
+        showingAltitude = true
         var altitude = returnAltitudeField.paramBinding.value
         if (isNaN(altitude))
             altitudeChoice.checkedButton = null
@@ -99,10 +99,14 @@ Rectangle {
             currentAltitudeChoice.checked = true
         else
             specificAltitudeChoice.checked = true
+        showingAltitude = false
+        altitudeChoiceTouched = false
     }
+    property bool showingAltitude: false
 
-    // The operator clicked a return choice since the page last showed the
-    // vehicle's: only then is "current altitude" the operator's change.
+    // The operator chose a return (a click, or anything but the page's
+    // showing of the vehicle's) since the page last showed the vehicle's:
+    // only then is "current altitude" the operator's change.
     property bool altitudeChoiceTouched: false
 
     Connections {
@@ -364,7 +368,10 @@ Rectangle {
                     enabled: returnAltitudeField.paramBinding.present
                     text: ValueMeanings.currentAltitudeText()
                     ButtonGroup.group: altitudeChoice
-                    onClicked: protect.altitudeChoiceTouched = true
+                    onCheckedChanged: {
+                        if (!protect.showingAltitude)
+                            protect.altitudeChoiceTouched = true
+                    }
                 }
                 GenericRadioButton {
                     id: specificAltitudeChoice
@@ -372,7 +379,10 @@ Rectangle {
                     enabled: returnAltitudeField.paramBinding.present
                     text: protect.text("returnSpecificAltitude")
                     ButtonGroup.group: altitudeChoice
-                    onClicked: protect.altitudeChoiceTouched = true
+                    onCheckedChanged: {
+                        if (!protect.showingAltitude)
+                            protect.altitudeChoiceTouched = true
+                    }
                 }
                 NumberField {
                     id: returnAltitudeField
