@@ -14,7 +14,11 @@ CheckBox {
     id: control
 
     property bool unknown: false
-    onToggled: unknown = false
+    onToggled: {
+        unknown = false
+        if (param !== "")
+            bound.touch()
+    }
     // What the vehicle holds when that is neither on nor off, said beside
     // the label while the box is unknown.
     property string unlistedText: ""
@@ -23,13 +27,22 @@ CheckBox {
     // vehicle's value by itself (ParamBindings.followSwitch): on for
     // paramOn, off for paramOff, or the bit paramBit of a bitmask; no state
     // for a name the vehicle lacks (also disabled) or a value that is
-    // neither, said beside the label. edited: the operator changed it.
+    // neither, said beside the label. edited: the operator toggled it since
+    // it last showed the vehicle's value, and it stands otherwise
+    // (ParamBindings.switchEdited).
     property string param: ""
     property int paramBit: 0
     property real paramOn: 1
     property real paramOff: 0
     property var paramMeaning: null
     property var followed: undefined
+    // The following is setting the state (ParamBindings.followSwitch): any
+    // other change of it is the operator's touch.
+    property bool following: false
+    onCheckedChanged: {
+        if (!following && param !== "")
+            bound.touch()
+    }
     readonly property alias paramBinding: bound
     readonly property bool edited: ParamBindings.switchEdited(control)
     function pendingValue(from) {

@@ -95,6 +95,16 @@ ComboBox {
     // value means on the vehicle, said for a value without entry (by
     // default the number).
     function showCode(value, codes, meaning) {
+        showing = true
+        showCodeNow(value, codes, meaning)
+        showing = false
+    }
+    // showCode() is setting the entry: any other change of it (the
+    // operator's pick, a page choosing for the operator) touches a bound
+    // box. The list's own resets (a new model) are followed by showing the
+    // vehicle's value again, which ends the touch.
+    property bool showing: false
+    function showCodeNow(value, codes, meaning) {
         unlistedText = ""
         if (value === undefined || value === null || isNaN(value)) {
             currentIndex = -1
@@ -132,8 +142,17 @@ ComboBox {
     model: paramDocumented ? documentedChoices.map(function(c) { return c.label }) : undefined
     property var followed: undefined
     readonly property alias paramBinding: bound
-    readonly property bool edited: param !== "" && bound.present && currentIndex >= 0
+    // The operator's change: an entry picked (activated, choose()) since the
+    // box last showed the vehicle's value, whose code is not the vehicle's.
+    readonly property bool edited: param !== "" && bound.present && bound.touched && currentIndex >= 0
                                    && codeAt(currentIndex) !== bound.value
+    // A page's pick for the operator (a reset the operator asked for): the
+    // entry, touched as a pick in the list is.
+    function choose(index) {
+        currentIndex = index
+        if (param !== "")
+            bound.touch()
+    }
     function codeAt(index) {
         return paramCodes !== null && paramCodes !== undefined ? paramCodes[index] : index
     }
@@ -144,12 +163,15 @@ ComboBox {
         if (param === "")
             return
         var v = bound.value
-        if (!force && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
+        // Untouched, the box shows the vehicle's value at every word of the
+        // binding; the operator's pick stays until the vehicle says another.
+        if (!force && bound.touched && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
             return
         followed = v
         // The page's own words for a value, else the vehicle documentation's.
         var meaning = isNaN(v) ? undefined : paramMeaning ? paramMeaning(v) : bound.meaningOf(v)
         showCode(v, paramCodes, meaning)
+        bound.shown()
     }
     enabled: param === "" || bound.present
     // A bound box of a name the vehicle lacks looks closed.
@@ -200,8 +222,12 @@ ComboBox {
     function forgetVehicleChoice() {
         unlistedText = ""
         followed = undefined
+        showing = true
         if (currentIndex >= 0)
             currentIndex = -1
+        showing = false
+        if (param !== "")
+            bound.shown()
     }
     LinkLifetime.onEnded: {
         if (!ofVehicle)
@@ -218,8 +244,15 @@ ComboBox {
         followVehicle(true)
     }
     onCurrentIndexChanged: {
-        if (ofVehicle && vehicleGone && currentIndex >= 0)
+        if (!showing && param !== "")
+            bound.touch()
+        if (ofVehicle && vehicleGone && currentIndex >= 0) {
+            showing = true
             currentIndex = -1
+            showing = false
+            if (param !== "")
+                bound.shown()
+        }
     }
     onUnlistedTextChanged: {
         if (ofVehicle && vehicleGone && unlistedText !== "")
@@ -228,6 +261,8 @@ ComboBox {
 
     onActivated: {
         unlistedText = ""
+        if (param !== "")
+            bound.touch()
         textUpdate()
         // The list is still open while its entry's click or Enter ends it.
         if (popup.visible)

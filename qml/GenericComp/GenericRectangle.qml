@@ -97,7 +97,9 @@ Rectangle {
     readonly property alias paramBinding: bound
     // A blank text leaves the vehicle's value as it is (not edited).
     property bool blankKeeps: false
-    readonly property bool edited: param !== "" && bound.present && !holdsVehicleValue
+    // The operator's change: text put in the field (a keystroke, a page's
+    // Calculate) since it last showed the vehicle's value, reading otherwise.
+    readonly property bool edited: param !== "" && bound.present && bound.touched && !holdsVehicleValue
                                    && !(blankKeeps && FieldRules.isBlank(text))
     readonly property bool wholeOnly: whole || (param !== "" && bound.whole)
     // The vehicle's value last followed (undefined: none yet).
@@ -118,13 +120,14 @@ Rectangle {
     }
     Component.onCompleted: followVehicle()
 
-    // Shows the vehicle's value when it differs from the one last shown: a
-    // value the operator is typing stays until the vehicle says another.
+    // Shows the vehicle's value: at every word of the binding while the
+    // operator has not touched the field; a value the operator is typing
+    // stays until the vehicle says another.
     function followVehicle() {
         if (param === "")
             return
         var v = bound.value
-        if (followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
+        if (bound.touched && followed !== undefined && (v === followed || (isNaN(v) && isNaN(followed))))
             return
         followed = v
         if (isNaN(v))
@@ -143,7 +146,18 @@ Rectangle {
     function hold(value, format) {
         heldValue = value
         heldText = isNaN(value) ? "" : format !== undefined ? format : FieldRules.shown(value)
+        holding = true
         text = heldText
+        holding = false
+        if (param !== "")
+            bound.shown()
+    }
+    // Text put in by anything but hold() is the operator's (a keystroke, a
+    // paste, a page's Calculate): the field is touched.
+    property bool holding: false
+    onTextChanged: {
+        if (!holding && param !== "")
+            bound.touch()
     }
 
     // The number to send: the vehicle's own while the field still holds it,

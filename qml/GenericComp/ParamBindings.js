@@ -7,6 +7,12 @@
 // GCSSwitch, GCSCheckbox, GenericComboBox with `param` set), and the
 // switches' and boxes' shared following of the vehicle.
 //
+// A control is the operator's change only when the operator touched it (a
+// toggle, a pick, a keystroke: its ParamBinding's touched) since it last
+// showed the vehicle's value, and it stands otherwise than the vehicle's
+// value at the press. What an untouched control shows, right or stale, is
+// never judged nor sent.
+//
 // A page's Update: update(controls, outcome, successText, show) judges the
 // controls the operator changed (a field's check, a whole number where the
 // vehicle holds an integer) and, when all pass, sends each changed name once
@@ -212,11 +218,30 @@ function finishText(sent, successText) {
 // A switch or check box of a parameter: on for paramOn, off for paramOff,
 // with paramBit the state of that bit of a bitmask; any other value (or a
 // name the vehicle lacks) shows no state, with the value said.
+//
+// An untouched control shows the vehicle's value at every word of its
+// binding, whatever it showed before: what it shows is never left over from
+// another value or vehicle. A touched one (the operator's toggle) keeps the
+// operator's state while what it stands for stays as the vehicle last
+// showed it (a bit box: its own bit, whatever the other bits do); once that
+// changes, the vehicle's word replaces the toggle. A state set by anything
+// but this following (the operator's toggle, a page acting on the
+// operator's word) touches the control (GCSSwitch, GCSCheckbox).
 function followSwitch(control, vehicleChoiceText) {
-    var v = control.paramBinding.value
-    if (control.followed !== undefined && (v === control.followed || (isNaN(v) && isNaN(control.followed))))
+    var binding = control.paramBinding
+    var v = binding.value
+    var seen = isNaN(v) ? NaN : control.paramBit > 0 ? ((v & control.paramBit) !== 0 ? 1 : 0) : v
+    if (binding.touched && control.followed !== undefined
+            && (seen === control.followed || (isNaN(seen) && isNaN(control.followed))))
         return
-    control.followed = v
+    control.followed = seen
+    control.following = true
+    showSwitch(control, v, vehicleChoiceText)
+    control.following = false
+    binding.shown()
+}
+
+function showSwitch(control, v, vehicleChoiceText) {
     control.unlistedText = ""
     if (isNaN(v)) {
         control.unknown = true
@@ -236,8 +261,11 @@ function followSwitch(control, vehicleChoiceText) {
     }
 }
 
+// The operator's change: a switch or box the operator toggled since it
+// last showed the vehicle's value, standing otherwise than the vehicle's
+// value now. A control that shows a stale state untouched is no change.
 function switchEdited(control) {
-    if (!bound(control) || !control.paramBinding.present || control.unknown)
+    if (!bound(control) || !control.paramBinding.present || !control.paramBinding.touched || control.unknown)
         return false
     var v = control.paramBinding.value
     if (control.paramBit > 0)
@@ -245,6 +273,8 @@ function switchEdited(control) {
     return (control.checked ? control.paramOn : control.paramOff) !== v
 }
 
+// The value with the operator's state: a bit box sets or clears its own bit
+// of `from` (the vehicle's value at the press) and leaves every other bit.
 function switchValue(control, from) {
     if (control.paramBit > 0)
         return control.checked ? (from | control.paramBit) : (from & ~control.paramBit)

@@ -109,7 +109,7 @@ Rectangle {
         WriteEffects.consentCommand(246) // MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN
         fieldOf("addrField_", i).text = "0"
         fieldOf("busField_", i).text = "0"
-        fieldOf("monitorBox_", i).currentIndex = 0
+        fieldOf("monitorBox_", i).choose(0)
         // The reboot waits for the vehicle's echo of every write: a reboot
         // sent with them may restart the vehicle before it stored them.
         resetOutcome.begin()

@@ -91,6 +91,7 @@ Rectangle {
     // RTL_ALT 0 is a return at the current altitude; any other value the
     // altitude to climb to; a name the vehicle lacks chooses nothing.
     function showAltitudeChoice() {
+        showingAltitude = true
         var altitude = returnAltitudeField.paramBinding.value
         if (isNaN(altitude))
             altitudeChoice.checkedButton = null
@@ -98,7 +99,15 @@ Rectangle {
             currentAltitudeChoice.checked = true
         else
             specificAltitudeChoice.checked = true
+        showingAltitude = false
+        altitudeChoiceTouched = false
     }
+    property bool showingAltitude: false
+
+    // The operator chose a return (a click, or anything but the page's
+    // showing of the vehicle's) since the page last showed the vehicle's:
+    // only then is "current altitude" the operator's change.
+    property bool altitudeChoiceTouched: false
 
     Connections {
         target: returnAltitudeField.paramBinding
@@ -203,7 +212,8 @@ Rectangle {
         }
         var altitude = returnAltitudeField.paramBinding
         outcome.begin()
-        var sent = currentAltitudeChoice.checked && altitude.present && altitude.value !== 0 && altitude.write(0)
+        var sent = altitudeChoiceTouched && currentAltitudeChoice.checked && altitude.present && altitude.value !== 0
+                   && altitude.write(0)
                    ? ["RTL_ALT"] : []
         sent = sent.concat(ParamBindings.send(controls))
         outcome.finish(ParamBindings.finishText(sent, text("parameterMessage")))
@@ -358,6 +368,10 @@ Rectangle {
                     enabled: returnAltitudeField.paramBinding.present
                     text: ValueMeanings.currentAltitudeText()
                     ButtonGroup.group: altitudeChoice
+                    onCheckedChanged: {
+                        if (!protect.showingAltitude)
+                            protect.altitudeChoiceTouched = true
+                    }
                 }
                 GenericRadioButton {
                     id: specificAltitudeChoice
@@ -365,6 +379,10 @@ Rectangle {
                     enabled: returnAltitudeField.paramBinding.present
                     text: protect.text("returnSpecificAltitude")
                     ButtonGroup.group: altitudeChoice
+                    onCheckedChanged: {
+                        if (!protect.showingAltitude)
+                            protect.altitudeChoiceTouched = true
+                    }
                 }
                 NumberField {
                     id: returnAltitudeField

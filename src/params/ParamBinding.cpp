@@ -26,12 +26,20 @@ ParamBinding::ParamBinding(QObject *parent) : QObject(parent)
     connect(link, &MySerialPort::paramUpdated, this, [this](const QString &name, float) { onParam(name); });
     connect(link, &MySerialPort::paramWriteUndone, this, &ParamBinding::onParam);
     connect(link, &MySerialPort::paramWriteShown, this, &ParamBinding::onParam);
-    connect(link, &MySerialPort::vehicleLinkClosed, this, &ParamBinding::changed);
+    // The vehicle ended: what the operator touched was meant for it. The
+    // touch ends before the control hears of the change, so that it shows
+    // whatever the link holds now.
+    connect(link, &MySerialPort::vehicleLinkClosed, this, [this] {
+        setTouched(false);
+        emit changed();
+    });
     connect(link, &MySerialPort::paramDownloadSuccessfully, this, &ParamBinding::changed);
     const auto notTakenFor = [this](const QString &name) {
         emit writeNotTaken(name);
-        if (!m_name.isEmpty() && name == m_name)
+        if (!m_name.isEmpty() && name == m_name) {
+            setTouched(false);
             emit notTaken();
+        }
     };
     connect(link, &MySerialPort::paramWriteDropped, this, notTakenFor);
     connect(WriteEffectsModel::instance(), &WriteEffectsModel::notSent, this, notTakenFor);
@@ -51,8 +59,17 @@ void ParamBinding::setName(const QString &name)
     m_name = name;
     // Another name lists other choices, whatever the kind.
     m_documentedFor = -2;
+    setTouched(false);
     emit nameChanged();
     emit changed();
+}
+
+void ParamBinding::setTouched(bool touched)
+{
+    if (touched == m_touched)
+        return;
+    m_touched = touched;
+    emit touchedChanged();
 }
 
 void ParamBinding::onParam(const QString &name)

@@ -65,6 +65,14 @@ class ParamBinding : public QObject
     // (documentedChanged), so a list made from them stays while values come.
     Q_PROPERTY(QVariantList choices READ choices NOTIFY documentedChanged)
     Q_PROPERTY(QVariantList bits READ bits NOTIFY documentedChanged)
+    // The operator touched the control that owns this binding (a toggle, a
+    // pick, a keystroke: touch()) since it last showed the vehicle's value
+    // (shown()). Only a touched control is the operator's change: what an
+    // untouched one shows, right or stale, is never sent. It ends by itself
+    // whenever the control must show the vehicle's value again: the name
+    // changes, the vehicle ends (a close, another vehicle on the link), a
+    // write of the name was not taken (notTaken, showVehicleValue).
+    Q_PROPERTY(bool touched READ touched NOTIFY touchedChanged)
 
 public:
     explicit ParamBinding(QObject *parent = nullptr);
@@ -101,7 +109,18 @@ public:
     // The operator's choice was not sent (a page's question answered No, or
     // ended because the vehicle changed): the control shows the vehicle's
     // value again, as after a write not taken (notTaken).
-    Q_INVOKABLE void showVehicleValue() { emit notTaken(); }
+    Q_INVOKABLE void showVehicleValue()
+    {
+        setTouched(false);
+        emit notTaken();
+    }
+
+    bool touched() const { return m_touched; }
+    // The operator's hand on the control (see touched).
+    Q_INVOKABLE void touch() { setTouched(true); }
+    // The control shows the vehicle's value again: nothing of it is the
+    // operator's any more.
+    Q_INVOKABLE void shown() { setTouched(false); }
 
     // Sends the value (PARAM_SET through the shared write) when the vehicle
     // has the name; false, with nothing sent, when it has not or the write
@@ -127,9 +146,11 @@ signals:
     void writeNotTaken(const QString &paramId);
     // choices and bits may read otherwise.
     void documentedChanged();
+    void touchedChanged();
 
 private:
     void onParam(const QString &name);
+    void setTouched(bool touched);
     // The kind's record of the name, when the vehicle reported it: its
     // range, its values and bits.
     ParamMetaRecord kindRecord() const;
@@ -139,4 +160,5 @@ private:
     // What choices and bits were last read for: the kind, -1 while the
     // vehicle lacks the name.
     int m_documentedFor = -1;
+    bool m_touched = false;
 };

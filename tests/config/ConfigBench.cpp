@@ -6,6 +6,7 @@
 
 #include "ServerApiConfig.h"
 #include "lifetime/BoxScan.h"
+#include "QmlSource.h"
 #include "SimLogServer.h"
 
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSize>
 #include <QTcpServer>
+#include <QUdpSocket>
 
 #include <utility>
 
@@ -164,6 +166,53 @@ int ConfigBench::listenNextWithParams(const QVariantList &nameValuePairs)
     return startVehicle(std::move(sim), false) ? int(m_vehicle->tcpPort()) : 0;
 }
 
+int ConfigBench::listenUdpWithParams(const QVariantList &nameValuePairs, int stationPort, bool next)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setParameters(pairsToParams(nameValuePairs));
+    m_nextUdpPeer = quint16(stationPort);
+    return startVehicle(std::move(sim), !next) ? int(m_vehicle->udpPort()) : 0;
+}
+
+QVariantList ConfigBench::paramsOfFile(const QString &fileName) const
+{
+    SimVehicle sim;
+    QVariantList pairs;
+    if (!sim.loadParamFile(QStringLiteral(SKYHOLD_TESTDATA_DIR "/params/") + fileName))
+        return pairs;
+    for (const SimVehicle::Param &p : sim.parameters())
+        pairs.append(QVariant(QVariantList {p.name, double(p.value)}));
+    return pairs;
+}
+
+int ConfigBench::freeUdpPort() const
+{
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return probe.localPort();
+}
+
+void ConfigBench::swapVehicleTo(const QVariantList &nameValuePairs)
+{
+    if (!m_vehicle)
+        return;
+    m_vehicle->setParameters(pairsToParams(nameValuePairs));
+    for (const QString &line : qAsConst(m_nextBanner)) {
+        const VehicleModes::Kind kind = VehicleModes::kindOfBanner(line);
+        if (kind != VehicleModes::Kind::Unknown)
+            m_vehicle->setVehicleType(uint8_t(VehicleModes::mavTypeOf(kind)));
+    }
+    m_vehicle->setBanner(m_nextBanner);
+    m_nextBanner.clear();
+    if (m_commander && !m_nextDroneId.isEmpty())
+        m_commander->setDroneId(m_nextDroneId.toLatin1());
+    m_nextDroneId.clear();
+    // Another machine: it names another uid.
+    m_vehicle->setUid(m_vehicle->uid() + 1);
+    m_downloads = 0;
+}
+
 bool ConfigBench::startAndConnect(std::unique_ptr<SimVehicle> sim)
 {
     if (!startVehicle(std::move(sim)))
@@ -233,8 +282,15 @@ bool ConfigBench::startVehicle(std::unique_ptr<SimVehicle> sim, bool closeLink)
         sim->logs()->setLogs(logs);
         m_nextLogs = 0;
     }
-    if (!sim->listenTcp())
+    const quint16 udpPeer = m_nextUdpPeer;
+    m_nextUdpPeer = 0;
+    if (udpPeer != 0) {
+        if (!sim->bindUdp(QHostAddress::LocalHost))
+            return false;
+        sim->setUdpPeer(QHostAddress::LocalHost, udpPeer);
+    } else if (!sim->listenTcp()) {
         return false;
+    }
     sim->startHeartbeats(1000);
     m_vehicle = std::move(sim);
     m_downloads = 0;
@@ -461,6 +517,20 @@ QStringList ConfigBench::actingFrames() const
             break;
         default:
             break;
+        }
+    }
+    return out;
+}
+
+QStringList ConfigBench::qmlFilesWith(const QStringList &texts) const
+{
+    QStringList out;
+    for (const qmlsource::File &file : qmlsource::readTree(QStringLiteral(SKYHOLD_SOURCE_DIR "/qml"))) {
+        for (const QString &text : texts) {
+            if (file.text.contains(text)) {
+                out << file.path.mid(file.path.indexOf(QLatin1Char('/')) + 1);
+                break;
+            }
         }
     }
     return out;

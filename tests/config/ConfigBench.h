@@ -44,6 +44,20 @@ public:
     // it goes, and the link is left as the operator left it (no second
     // close of the station's own).
     Q_INVOKABLE int listenNextWithParams(const QVariantList &nameValuePairs);
+    // The same over UDP: the vehicle sends to the station's listening port
+    // (stationPort, see freeUdpPort) once the operator connects there. `next`
+    // as listenNextWithParams (the operator closed the link). The vehicle's
+    // own port (0 when it could not start).
+    Q_INVOKABLE int listenUdpWithParams(const QVariantList &nameValuePairs, int stationPort, bool next);
+    // The (name, value) pairs of the named file of the test data's params
+    // folder (empty when it is not there).
+    Q_INVOKABLE QVariantList paramsOfFile(const QString &fileName) const;
+    // A UDP port nobody holds on this machine now.
+    Q_INVOKABLE int freeUdpPort() const;
+    // Another vehicle answers on the same open link: another uid, of the
+    // kind the banner names (setNextBanner), with these parameters and the
+    // id of setNextDroneId (its command channel keeps answering).
+    Q_INVOKABLE void swapVehicleTo(const QVariantList &nameValuePairs);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
     // The PX4 vehicle with these parameters besides its own ([name, value]
@@ -151,6 +165,9 @@ public:
     Q_INVOKABLE QVariantList boxesInSource() const;
     // Every chooser the station's QML declares (BoxScan.h).
     Q_INVOKABLE QVariantList combosInSource() const;
+    // The station's QML files (relative to qml/, "Safety/Protect.qml") whose
+    // source, comments left out, holds any of the texts.
+    Q_INVOKABLE QStringList qmlFilesWith(const QStringList &texts) const;
     // The objects under `root` (its own included) of a class or one built on
     // it ("QQuickComboBox", "QQuickText"): what a page made, its popups,
     // loaded parts and repeated rows included.
@@ -222,4 +239,5 @@ private:
     int m_downloads = 0;
     int m_lossesNoticed = 0;
     int m_marks = 0;
+    quint16 m_nextUdpPeer = 0;
 };
