@@ -157,6 +157,14 @@ int ConfigBench::listenWithParams(const QVariantList &nameValuePairs)
     return startVehicle(std::move(sim)) ? int(m_vehicle->tcpPort()) : 0;
 }
 
+int ConfigBench::listenPx4WithParams(const QVariantList &nameValuePairs, bool next)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setPx4(true);
+    sim->setParameters(SimVehicle::px4Parameters() + pairsToParams(nameValuePairs));
+    return startVehicle(std::move(sim), !next) ? int(m_vehicle->tcpPort()) : 0;
+}
+
 int ConfigBench::listenNextWithParams(const QVariantList &nameValuePairs)
 {
     auto sim = std::make_unique<SimVehicle>();

@@ -44,6 +44,10 @@ public:
     // it goes, and the link is left as the operator left it (no second
     // close of the station's own).
     Q_INVOKABLE int listenNextWithParams(const QVariantList &nameValuePairs);
+    // A PX4 vehicle with these parameters besides its own, listening on
+    // TCP for the operator: its port (0 when it could not start). `next`:
+    // after the operator closed the link, as listenNextWithParams.
+    Q_INVOKABLE int listenPx4WithParams(const QVariantList &nameValuePairs, bool next);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
     // The PX4 vehicle with these parameters besides its own ([name, value]

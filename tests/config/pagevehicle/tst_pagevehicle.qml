@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import LocalStringsLib 1.0
 import "../../connection/Driver.js" as Driver
 
 // The fly view and every page of the configuration window (each tab of a
@@ -14,7 +15,9 @@ import "../../connection/Driver.js" as Driver
 // modes and values. Once the rover is connected, no visible text of the
 // page holds a value, stick, channel, mode name or figure of the copter,
 // and every value of the rover that the page shows when opened afresh is
-// on the kept page too.
+// on the kept page too. Each page's outcome and status sentences, made on
+// the first vehicle through the page's own buttons, are gone once the next
+// vehicle is on the link (two PX4 vehicles among them).
 TestCase {
     id: testCase
     name: "PageVehicle"
@@ -336,6 +339,112 @@ TestCase {
         compare(missed(), [], "the rover's values on the page opened afresh: " + wanted + "; on the kept page: " + kept)
         compare(marksIn(shownTexts(page), copterMarks()), [])
         fresh.destroy()
+    }
+
+    // A PX4 vehicle with a radio to calibrate: its sticks by RC_MAP_*, and
+    // each channel's ends and trim.
+    function px4RadioParams() {
+        var params = [["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3], ["RC_MAP_YAW", 4]]
+        for (var k = 1; k <= 8; ++k)
+            params.push(["RC" + k + "_MIN", 1000], ["RC" + k + "_MAX", 2000], ["RC" + k + "_TRIM", 1500])
+        return params
+    }
+
+    function listenPx4(next) {
+        var port = bench.listenPx4WithParams(px4RadioParams(), next)
+        verify(port > 0, "the PX4 vehicle listens")
+        return port
+    }
+
+    // The box's Ok, as the operator presses it, once it shows.
+    function acceptBox(box) {
+        tryCompare(box, "opened", true, kWait)
+        var said = box.messageDescription
+        Driver.pause(testCase)
+        mouseClick(findChild(box, "messageOkButton"))
+        return said
+    }
+
+    function calibrationStart(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "calibrateButton"))
+        var box = findChild(page, "rcCalMessage")
+        acceptBox(box)
+        acceptBox(box)
+        var low = [], high = []
+        for (var n = 1; n <= 8; ++n) {
+            low.push(1000 + n)
+            high.push(2000 - n)
+        }
+        verify(bench.sendChannels(low))
+        verify(bench.sendChannels(high))
+        verify(bench.sendChannels([1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500]))
+        tryCompare(findChild(page, "clickWhenDoneButton"), "visible", true, kWait)
+    }
+
+    // The radio calibrated to its end: the outcome under the status line.
+    function calibrateRadio(page) {
+        calibrationStart(page)
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "clickWhenDoneButton"))
+        var box = findChild(page, "rcCalMessage")
+        acceptBox(box)
+        acceptBox(box)
+        acceptBox(box)
+        tryCompare(box, "visible", false)
+        return "rcCalOutcomeText"
+    }
+
+    // A calibration the operator cancelled: the words it ended in.
+    function cancelCalibration(page) {
+        calibrationStart(page)
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "rcCalCancelButton"))
+        return "rcStatusText"
+    }
+
+    // Pump On on a copter without the pump's rate and minimum: what its
+    // writes came to, under the buttons.
+    function pumpOn(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "pumpOnButton"))
+        return "pumpOutcome"
+    }
+
+    // Each page whose own buttons leave a sentence about the vehicle: the
+    // first vehicle and the next (a PX4 vehicle, or a copter then a rover).
+    function test_sentenceLeavesWithTheVehicle_data() {
+        var rc = "Base/RcCalibration/RcCalibrationSetup.qml"
+        return [
+            { tag: "radio calibrated, PX4 to PX4", path: rc, tab: 0, px4: true, say: calibrateRadio,
+              words: LocalStrings.getLocalTextValue("rcCalSaved") },
+            { tag: "radio calibration cancelled, copter to rover", path: rc, tab: 0, say: cancelCalibration,
+              words: LocalStrings.getLocalTextValue("rcCalCancelled") },
+            { tag: "Pump On without the pump settings, copter to rover",
+              path: "SprayingConfiguration/SprayingPumpConfiguration.qml", tab: -1, say: pumpOn,
+              words: LocalStrings.getLocalTextValue("pumpTestRateNotSet").arg(
+                         LocalStrings.getLocalTextValue("paramsMissing").arg("SPRAY_PUMP_RATE, SPRAY_PUMP_MIN") + ".") }
+        ]
+    }
+
+    function test_sentenceLeavesWithTheVehicle(data) {
+        connectThroughDialog(data.px4 ? listenPx4(false) : listen(true))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the first vehicle's list")
+        verify(bench.sendChannels([1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500]))
+        var page = openPage(data.path, data.tab)
+        if (data.tab >= 0)
+            page = tabbarOf(page).stack.currentItem
+        var sentence = findChild(page, data.say(page))
+        verify(sentence !== null)
+        tryCompare(sentence, "text", data.words, kWait)
+        verify(sentence.visible)
+
+        disconnectThroughBar()
+        connectThroughDialog(data.px4 ? listenPx4(true) : listen(false))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the next vehicle's list")
+        settle(function() { return shownTexts(page).indexOf(data.words) < 0 })
+        verify(shownTexts(page).indexOf(data.words) < 0, "the first vehicle's \"" + data.words + "\" on " + data.tag)
+        verify(sentence.text !== data.words, sentence.text)
     }
 
     // The radio settings kept open: no stick value nor switch position of
