@@ -411,6 +411,15 @@ TestCase {
         return "pumpOutcome"
     }
 
+    // The vehicle asked to flash its own bootloader, with the operator's
+    // Yes: its answer under the button.
+    function updateBootloader(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "bootloaderUpdateButton"))
+        acceptBox(findChild(page, "bootloaderUpdateConfirm"))
+        return "bootloaderUpdateStatus"
+    }
+
     // Each page whose own buttons leave a sentence about the vehicle: the
     // first vehicle and the next (a PX4 vehicle, or a copter then a rover).
     function test_sentenceLeavesWithTheVehicle_data() {
@@ -420,6 +429,8 @@ TestCase {
               words: LocalStrings.getLocalTextValue("rcCalSaved") },
             { tag: "radio calibration cancelled, copter to rover", path: rc, tab: 0, say: cancelCalibration,
               words: LocalStrings.getLocalTextValue("rcCalCancelled") },
+            { tag: "bootloader updated, copter to rover", path: "Setup/BootloaderUpdate/BootloaderSetup.qml", tab: -1,
+              say: updateBootloader, words: LocalStrings.getLocalTextValue("blUpdateDone") },
             { tag: "Pump On without the pump settings, copter to rover",
               path: "SprayingConfiguration/SprayingPumpConfiguration.qml", tab: -1, say: pumpOn,
               words: LocalStrings.getLocalTextValue("pumpTestRateNotSet").arg(
