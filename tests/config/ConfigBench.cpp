@@ -1,5 +1,7 @@
 #include "ConfigBench.h"
 
+#include "ParamConfirmation.h"
+
 #include "CommandSender.h"
 
 #include "VehicleModes.h"
@@ -583,6 +585,11 @@ void ConfigBench::ignoreWrites()
 {
     if (m_vehicle)
         m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
+void ConfigBench::setEchoWaitMs(int ms)
+{
+    ParamConfirmation::setDefaultTimeouts({ms});
 }
 
 void ConfigBench::sendStatusText(const QString &text)

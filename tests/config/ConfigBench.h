@@ -72,6 +72,9 @@ public:
     Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
+    // How long a page waits for the vehicle's echo of its writes, for the
+    // pages made from now on (ParamConfirmation's default).
+    Q_INVOKABLE void setEchoWaitMs(int ms);
     Q_INVOKABLE void sendStatusText(const QString &text);
     // An AUTOPILOT_VERSION of the vehicle, unasked, naming this version.
     Q_INVOKABLE void sendAutopilotVersion(int major, int minor, int patch);

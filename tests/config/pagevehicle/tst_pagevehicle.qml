@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import LocalStringsLib 1.0
+import LinkLifetimeLib 1.0
 import "../../connection/Driver.js" as Driver
 
 // The fly view and every page of the configuration window (each tab of a
@@ -125,6 +126,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setEchoWaitMs(3000)
         bench.disconnectVehicle()
         tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
         window = null
@@ -456,6 +458,34 @@ TestCase {
         settle(function() { return shownTexts(page).indexOf(data.words) < 0 })
         verify(shownTexts(page).indexOf(data.words) < 0, "the first vehicle's \"" + data.words + "\" on " + data.tag)
         verify(sentence.text !== data.words, sentence.text)
+    }
+
+    // An Update whose echo has not come when another vehicle takes the
+    // link: what it came to is said as its vehicle ends, never later over
+    // the next vehicle's page.
+    function test_updateOutcomeEndsWithItsVehicle() {
+        bench.setEchoWaitMs(30000)
+        connectThroughDialog(listen(true))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the copter's list")
+        var page = openPage("qrc:/Safety/GeoFence.qml", -1)
+        bench.ignoreWrites()
+        Driver.typeInto(testCase, findChild(page, "fenceRadiusField"), "411")
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "updateButton"))
+        var box = findChild(page, "geoFencePageMessage")
+        verify(!box.visible, box.messageDescription)
+        var copter = LinkLifetime.token
+        var saidIn = -1
+        box.aboutToShow.connect(function() {
+            if (saidIn < 0)
+                saidIn = LinkLifetime.token
+        })
+        bench.swapVehicle()
+        tryVerify(function() { return LinkLifetime.token > copter + 1 }, kWait, "the next vehicle on the link")
+        tryVerify(function() { return saidIn >= 0 }, kWait, "the Update's outcome")
+        compare(saidIn, copter + 1, "said as the copter ended, before the next vehicle began")
+        verify(box.messageDescription.indexOf(LocalStrings.getLocalTextValue("paramsNotConfirmed").arg("FENCE_RADIUS")) >= 0,
+               box.messageDescription)
     }
 
     // The radio settings kept open: no stick value nor switch position of
