@@ -451,13 +451,14 @@ TestCase {
         verify(sentence !== null)
         tryCompare(sentence, "text", data.words, kWait)
         verify(sentence.visible)
+        var said = sentence.text
 
         disconnectThroughBar()
         connectThroughDialog(data.px4 ? listenPx4(true) : listen(false))
         tryVerify(function() { return bench.downloads() > 0 }, kWait, "the next vehicle's list")
-        settle(function() { return shownTexts(page).indexOf(data.words) < 0 })
-        verify(shownTexts(page).indexOf(data.words) < 0, "the first vehicle's \"" + data.words + "\" on " + data.tag)
-        verify(sentence.text !== data.words, sentence.text)
+        settle(function() { return shownTexts(page).indexOf(said) < 0 })
+        verify(shownTexts(page).indexOf(said) < 0, "the first vehicle's \"" + said + "\" on " + data.tag)
+        verify(sentence.text !== said, sentence.text)
     }
 
     // An Update whose echo has not come when another vehicle takes the
