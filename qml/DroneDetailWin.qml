@@ -39,12 +39,13 @@ Rectangle {
             }
         }
 
-        Text {
+        // What the vehicle's boot log came to is that vehicle's: none of it
+        // stands for the next one.
+        VehicleNote {
             objectName: "bootlogMessage"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: droneDetailWin.bootlogMessage !== ""
-            text: droneDetailWin.bootlogMessage
-            textFormat: Text.PlainText
+            said: droneDetailWin.bootlogMessage
+            wrapMode: Text.NoWrap
             color: StyleGlobalConsts.getTextPrimaryColor()
             font.pixelSize: StyleGlobalConsts.getMessageBoxTextPixelSize()
         }

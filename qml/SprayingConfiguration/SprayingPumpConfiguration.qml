@@ -21,7 +21,9 @@ import LinkLifetimeLib 1.0
 // radio-option move), and the flow meter: its live counter (the vehicle's
 // second battery monitor), the calibration over 1 to 10 litres (Pump On, let
 // exactly that volume through, Pump Off, Calculate) and its scale. Texts from
-// LocalStrings, sizes and colours from the theme.
+// LocalStrings, sizes and colours from the theme. What Pump On's and Off's
+// own writes came to is said under the buttons, for the vehicle it was
+// said of only.
 //
 // The switches and fields are bound to the vehicle's parameters: they show
 // its values (no state, and no typing, for a name it lacks) and follow its
@@ -179,6 +181,20 @@ Rectangle {
         showChannel()
     }
 
+    // What Pump On writes beside switching the sprayer.
+    readonly property var pumpTestNames: ["SPRAY_PUMP_RATE", "SPRAY_PUMP_MIN"]
+
+    // What the writes of the last Pump On or Off came to, the vehicle's
+    // word (the station's line says it too when not all were taken).
+    property bool pumpWritesTaken: true
+    Connections {
+        target: SprayingConfiguration
+        function onPumpOutcome(words, taken) {
+            page.pumpWritesTaken = taken
+            pumpOutcomeNote.say(words)
+        }
+    }
+
     // The operator's own rate and minimum while the vehicle runs the pump
     // test, and whether it still holds the test values.
     property var keptPump: SprayingConfiguration.keptPumpSettings()
@@ -281,9 +297,10 @@ Rectangle {
                 MissingParamsLine {
                     id: missing
                     scopes: [setup, flowSection]
-                    // The switch channel: named only when the vehicle has no
-                    // radio option at all.
-                    names: page.hasOptions ? [] : ["RC1_OPTION"]
+                    // Pump On's test rate and minimum, written without a
+                    // field of their own; the switch channel named only when
+                    // the vehicle has no radio option at all.
+                    names: (page.hasOptions ? [] : ["RC1_OPTION"]).concat(page.pumpTestNames)
                     maxWidth: page.width * 0.4
                 }
                 GCSSwitch { id: enableSwitch; objectName: "enableSwitch"; text: page.text("sprayEnable"); param: "SPRAY_ENABLE" }
@@ -396,6 +413,14 @@ Rectangle {
                     textBtn: page.text("update")
                     Component.onCompleted: setActive(true)
                     onClicked: page.updateAmps()
+                }
+                // Last in its column: words that come move no control.
+                VehicleNote {
+                    id: pumpOutcomeNote
+                    objectName: "pumpOutcome"
+                    width: StyleGlobalConsts.defaultButtonWidth() * 3.5
+                    color: page.pumpWritesTaken ? StyleGlobalConsts.getTextSecondaryColor() : StyleGlobalConsts.redColor()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                 }
             }
         }

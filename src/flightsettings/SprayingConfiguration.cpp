@@ -8,6 +8,7 @@
 
 #include "MavlinkAdapter.h"
 #include "MySerialPort.h"
+#include "ParamConfirmation.h"
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
 #include "CommandSender.h"
@@ -54,8 +55,12 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
     : QObject(parent)
 {
     MySerialPort *link = MySerialPort::getInstance();
-    // Settings kept without a drone id are the vehicle's on this link only.
+    m_pumpWrites = new ParamConfirmation(this);
+    connect(m_pumpWrites, &ParamConfirmation::reported, this, &SprayingConfiguration::pumpWritesReported);
+    // Settings kept without a drone id are the vehicle's on this link only,
+    // and so is what its writes came to.
     connect(link, &MySerialPort::vehicleLinkClosed, this, [this]() {
+        m_pumpWrites->abandon();
         m_pumpBeforeOn.clear();
         m_pumpGivenBack = false;
         emit keptPumpChanged();
@@ -224,6 +229,39 @@ void SprayingConfiguration::setBattCapacityParamValue(int value)
                       kPumpParamType);
 }
 
+void SprayingConfiguration::beginPumpWrites(bool on)
+{
+    m_pumpWritesOn = on;
+    // The wait of the moment, as a page made now would have it: the one
+    // object outlives any change of it.
+    m_pumpWrites->setTimeouts(ParamConfirmation::defaultTimeouts());
+    m_pumpWrites->begin();
+}
+
+void SprayingConfiguration::pumpWritesReported(const QString &message)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    const QString success = strings->getLocalTextValue(
+        QString::fromLatin1(m_pumpWritesOn ? "pumpTestRateSet" : "pumpSettingsBack"));
+    if (message == success) {
+        emit pumpOutcome(message, true);
+        return;
+    }
+    // A Pump Off the vehicle did not wholly take gives back again at the
+    // next one: the values stay kept until it reports them.
+    if (!m_pumpWritesOn)
+        m_pumpGivenBack = false;
+    QString what = message.trimmed();
+    if (!what.endsWith(QLatin1Char('.')))
+        what += QLatin1Char('.');
+    const QString words = strings->getLocalTextValue(
+        QString::fromLatin1(m_pumpWritesOn ? "pumpTestRateNotSet" : "pumpSettingsNotBack")).arg(what);
+    // Said where the command's own end is said, so that its yes is not
+    // read as the whole press.
+    CommandSender::instance()->showStationRefusal(words);
+    emit pumpOutcome(words, false);
+}
+
 void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
 {
     // The question holds only for the state it was asked in; an armed
@@ -256,8 +294,11 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
             if (!before.isEmpty() && !PumpSettingsStore::keep(droneId(), before))
                 m_pumpBeforeOn = before;
         }
+        beginPumpWrites(true);
+        m_pumpWrites->expect({QString::fromLatin1(kPumpNames[0]), QString::fromLatin1(kPumpNames[1])});
         ParamWrite::writeAll(m_parameters, {{QString::fromLatin1(kPumpNames[0]), kPumpTestValue, kPumpParamType},
                                             {QString::fromLatin1(kPumpNames[1]), kPumpTestValue, kPumpParamType}});
+        m_pumpWrites->finish(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("pumpTestRateSet")));
         emit keptPumpChanged();
         m_pumpGivenBack = false;
     } else if (!m_pumpGivenBack) {
@@ -284,8 +325,17 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
         const QString problem = keptPumpProblem();
         if (!problem.isEmpty())
             CommandSender::instance()->showStationRefusal(problem);
-        if (!back.isEmpty() && ParamWrite::writeAll(m_parameters, back))
-            m_pumpGivenBack = true;
+        if (!back.isEmpty()) {
+            beginPumpWrites(false);
+            QStringList names;
+            for (const ParamWrite::Value &v : qAsConst(back))
+                names.append(v.name);
+            m_pumpWrites->expect(names);
+            if (ParamWrite::writeAll(m_parameters, back))
+                m_pumpGivenBack = true;
+            m_pumpWrites->finish(
+                LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("pumpSettingsBack")));
+        }
         // The note follows what Pump Off found: a store found broken or
         // another drone's promises nothing any more.
         emit keptPumpChanged();

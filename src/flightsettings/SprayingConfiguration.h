@@ -6,6 +6,8 @@
 
 #include "ParamWrite.h"
 #include "PumpSettingsStore.h"
+
+class ParamConfirmation;
 #include "ReadDatabase.h"
 
 // The crop sprayer's set-up: spraying on or off, the pump (SERVO9) and
@@ -60,6 +62,14 @@ public:
     // writes echoed, or set another way), so a reconnect or a restart
     // between On and Off, or an Off the vehicle never took, loses nothing.
     //
+    // Pump On's test values and Pump Off's given-back values are one press
+    // with the DO_SPRAYER: what of them the vehicle did not take (a name it
+    // does not have, a write it did not confirm, one never sent) is said on
+    // the station's line beside the command's own end, and told to the
+    // page by pumpOutcome(); the vehicle's yes to the command stands only
+    // for the sprayer switched. A Pump Off not wholly taken keeps the
+    // values for the next Pump Off.
+    //
     // With the vehicle armed it runs only on the operator's Yes to a
     // question shown in that state (`askedIn`: WriteEffects.questionState()
     // at the question); without one, or with the state moved since (the
@@ -113,6 +123,9 @@ public:
 signals:
     // What keptPumpSettings() or vehicleHoldsPumpTest() answer may have changed.
     void keptPumpChanged();
+    // The end of the writes of a Pump On or Off, in words: `taken` only when
+    // the vehicle confirmed every one.
+    void pumpOutcome(const QString &words, bool taken);
 
 private:
     explicit SprayingConfiguration(QObject *parent = nullptr);
@@ -120,6 +133,9 @@ private:
     PumpSettingsStore::Reading readKeptPump() const;
     void followPumpReport(const QString &name);
     void storeUnkeptPump();
+    // The writes of one Pump On or Off, followed to the vehicle's word.
+    void beginPumpWrites(bool on);
+    void pumpWritesReported(const QString &message);
     static SprayingConfiguration *s_instance;
 
     void moveOption(int function, int channel, const QString &value);
@@ -135,5 +151,8 @@ private:
     QVector<ParamWrite::Value> m_pumpBeforeOn;
     // Pump Off gave them back on this link since the last Pump On.
     bool m_pumpGivenBack = false;
+    // The outcome of the pump writes of the last press; which press it was.
+    ParamConfirmation *m_pumpWrites = nullptr;
+    bool m_pumpWritesOn = false;
     ReadDatabase m_parameters;
 };

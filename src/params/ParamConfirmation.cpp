@@ -55,9 +55,15 @@ ParamConfirmation::ParamConfirmation(QObject *parent) : QObject(parent), m_timeo
                     }))
                     m_timer.start(m_timeouts.echoMs);
             });
-    // Words about a vehicle that left are no longer followed.
-    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this,
-            [this] { m_standing = {}; });
+    // Words about a vehicle that left are no longer followed. An Update
+    // still waiting for its echoes ends with its vehicle, in the words of
+    // what it came to by then: no echo of it can come any more, and words
+    // said later would stand over the next vehicle's page as if of it.
+    connect(MySerialPort::getInstance(), &MySerialPort::vehicleLinkClosed, this, [this] {
+        m_standing = {};
+        if (m_timer.isActive())
+            report();
+    });
     connect(WriteEffectsModel::instance(), &WriteEffectsModel::heldAnswered, this,
             &ParamConfirmation::onAnswer);
     connect(MySerialPort::getInstance(), &MySerialPort::paramWriteDropped, this,

@@ -28,6 +28,8 @@
 //   rows confirmed and those the vehicle did not confirm. By then the tables
 //   no longer show the unconfirmed values (MySerialPort::endParamWriteWaits):
 //   a page that reads them again on reported() shows the vehicle's word.
+//   The vehicle's end (MySerialPort::vehicleLinkClosed) ends the wait: the
+//   report comes then, never over the next vehicle.
 //
 // - A write refused by the sender because the vehicle never reported the
 //   name (ParamSender::paramWriteRefused) between begin() and finish()

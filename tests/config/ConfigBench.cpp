@@ -1,5 +1,7 @@
 #include "ConfigBench.h"
 
+#include "ParamConfirmation.h"
+
 #include "CommandSender.h"
 
 #include "VehicleModes.h"
@@ -157,6 +159,14 @@ int ConfigBench::listenWithParams(const QVariantList &nameValuePairs)
     auto sim = std::make_unique<SimVehicle>();
     sim->setParameters(pairsToParams(nameValuePairs));
     return startVehicle(std::move(sim)) ? int(m_vehicle->tcpPort()) : 0;
+}
+
+int ConfigBench::listenPx4WithParams(const QVariantList &nameValuePairs, bool next)
+{
+    auto sim = std::make_unique<SimVehicle>();
+    sim->setPx4(true);
+    sim->setParameters(SimVehicle::px4Parameters() + pairsToParams(nameValuePairs));
+    return startVehicle(std::move(sim), !next) ? int(m_vehicle->tcpPort()) : 0;
 }
 
 int ConfigBench::listenNextWithParams(const QVariantList &nameValuePairs)
@@ -645,6 +655,11 @@ void ConfigBench::ignoreWrites()
 {
     if (m_vehicle)
         m_vehicle->setHandler(MAVLINK_MSG_ID_PARAM_SET, [](const mavlink_message_t &) { return true; });
+}
+
+void ConfigBench::setEchoWaitMs(int ms)
+{
+    ParamConfirmation::setDefaultTimeouts({ms});
 }
 
 void ConfigBench::sendStatusText(const QString &text)

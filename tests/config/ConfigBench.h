@@ -58,6 +58,10 @@ public:
     // kind the banner names (setNextBanner), with these parameters and the
     // id of setNextDroneId (its command channel keeps answering).
     Q_INVOKABLE void swapVehicleTo(const QVariantList &nameValuePairs);
+    // A PX4 vehicle with these parameters besides its own, listening on
+    // TCP for the operator: its port (0 when it could not start). `next`:
+    // after the operator closed the link, as listenNextWithParams.
+    Q_INVOKABLE int listenPx4WithParams(const QVariantList &nameValuePairs, bool next);
     // The PX4 quadrotor of `skyhold-simvehicle --px4` (SYS_AUTOSTART 4001).
     Q_INVOKABLE bool connectToPx4();
     // The PX4 vehicle with these parameters besides its own ([name, value]
@@ -82,6 +86,9 @@ public:
     Q_INVOKABLE bool reportVehicleValue(const QString &name, double value);
     // The vehicle takes no PARAM_SET from now on and echoes none.
     Q_INVOKABLE void ignoreWrites();
+    // How long a page waits for the vehicle's echo of its writes, for the
+    // pages made from now on (ParamConfirmation's default).
+    Q_INVOKABLE void setEchoWaitMs(int ms);
     Q_INVOKABLE void sendStatusText(const QString &text);
     // An AUTOPILOT_VERSION of the vehicle, unasked, naming this version.
     Q_INVOKABLE void sendAutopilotVersion(int major, int minor, int patch);

@@ -7,6 +7,7 @@ import ReadDatabaseLib 1.0
 import RCChannelModelLib 1.0
 import RCCalibrationControllerLib 1.0
 import ParamConfirmationLib 1.0
+import LinkLifetimeLib 1.0
 import "../../GenericComp"
 import "../.."
 
@@ -22,7 +23,8 @@ import "../.."
 // controller keeps to it too), and a channel that did not move keeps the
 // vehicle's values; the words name those channels. Every run ends with its
 // outcome in words under the status line, and the next run is a new
-// Calibrate, never a second write of the same capture.
+// Calibrate, never a second write of the same capture. The outcome and the
+// words a run ended in are the vehicle's: none of them stands for the next.
 Rectangle {
     id: monitor
     objectName: "RcChannelMonitor"
@@ -294,6 +296,15 @@ Rectangle {
         }
     }
 
+    // The next vehicle's status is its own: the words a run of the last
+    // one ended in (cancelled, the link lost) do not stand for it.
+    LinkLifetime.onBegan: {
+        if (calibrationStep !== 0)
+            return
+        statusTick()
+        statusTimer.start()
+    }
+
     ReadDatabase { id: params }
 
     Text {
@@ -311,7 +322,8 @@ Rectangle {
         font.bold: true
     }
 
-    Text {
+    // The last run's outcome is the vehicle's it ran on.
+    VehicleNote {
         id: outcomeLine
         objectName: "rcCalOutcomeText"
         anchors.left: parent.left
@@ -319,10 +331,7 @@ Rectangle {
         anchors.top: status.bottom
         anchors.leftMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
         anchors.rightMargin: StyleGlobalConsts.defaultButtonHeight() * 0.6
-        visible: text !== ""
-        wrapMode: Text.WordWrap
-        text: monitor.outcomeText
-        textFormat: Text.PlainText
+        said: monitor.outcomeText
         color: monitor.outcomeFailed ? StyleGlobalConsts.redColor() : StyleGlobalConsts.getTextSecondaryColor()
         font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
     }

@@ -121,10 +121,13 @@ Rectangle {
                     enabled: bootloaderSetup.updateState !== "requested"
                     onClicked: bootloaderSetup.askForUpdate()
                 }
-                Help {
+                // The vehicle's answer is that vehicle's: none of it stands
+                // for the next one.
+                VehicleNote {
                     objectName: "bootloaderUpdateStatus"
-                    visible: text !== ""
-                    text: bootloaderSetup.statusText()
+                    width: parent.width
+                    said: bootloaderSetup.statusText()
+                    font.pixelSize: StyleGlobalConsts.getSmallLabelPixelSize()
                     color: bootloaderSetup.updateState === "failed" ? StyleGlobalConsts.redColor()
                                                                     : StyleGlobalConsts.getTextPrimaryColor()
                 }

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import LocalStringsLib 1.0
+import LinkLifetimeLib 1.0
 import "../../connection/Driver.js" as Driver
 
 // The fly view and every page of the configuration window (each tab of a
@@ -14,7 +16,9 @@ import "../../connection/Driver.js" as Driver
 // modes and values. Once the rover is connected, no visible text of the
 // page holds a value, stick, channel, mode name or figure of the copter,
 // and every value of the rover that the page shows when opened afresh is
-// on the kept page too.
+// on the kept page too. Each page's outcome and status sentences, made on
+// the first vehicle through the page's own buttons, are gone once the next
+// vehicle is on the link (two PX4 vehicles among them).
 TestCase {
     id: testCase
     name: "PageVehicle"
@@ -122,6 +126,7 @@ TestCase {
     }
 
     function cleanup() {
+        bench.setEchoWaitMs(3000)
         bench.disconnectVehicle()
         tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
         window = null
@@ -336,6 +341,152 @@ TestCase {
         compare(missed(), [], "the rover's values on the page opened afresh: " + wanted + "; on the kept page: " + kept)
         compare(marksIn(shownTexts(page), copterMarks()), [])
         fresh.destroy()
+    }
+
+    // A PX4 vehicle with a radio to calibrate: its sticks by RC_MAP_*, and
+    // each channel's ends and trim.
+    function px4RadioParams() {
+        var params = [["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3], ["RC_MAP_YAW", 4]]
+        for (var k = 1; k <= 8; ++k)
+            params.push(["RC" + k + "_MIN", 1000], ["RC" + k + "_MAX", 2000], ["RC" + k + "_TRIM", 1500])
+        return params
+    }
+
+    function listenPx4(next) {
+        var port = bench.listenPx4WithParams(px4RadioParams(), next)
+        verify(port > 0, "the PX4 vehicle listens")
+        return port
+    }
+
+    // The box's Ok, as the operator presses it, once it shows.
+    function acceptBox(box) {
+        tryCompare(box, "opened", true, kWait)
+        var said = box.messageDescription
+        Driver.pause(testCase)
+        mouseClick(findChild(box, "messageOkButton"))
+        return said
+    }
+
+    function calibrationStart(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "calibrateButton"))
+        var box = findChild(page, "rcCalMessage")
+        acceptBox(box)
+        acceptBox(box)
+        var low = [], high = []
+        for (var n = 1; n <= 8; ++n) {
+            low.push(1000 + n)
+            high.push(2000 - n)
+        }
+        verify(bench.sendChannels(low))
+        verify(bench.sendChannels(high))
+        verify(bench.sendChannels([1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500]))
+        tryCompare(findChild(page, "clickWhenDoneButton"), "visible", true, kWait)
+    }
+
+    // The radio calibrated to its end: the outcome under the status line.
+    function calibrateRadio(page) {
+        calibrationStart(page)
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "clickWhenDoneButton"))
+        var box = findChild(page, "rcCalMessage")
+        acceptBox(box)
+        acceptBox(box)
+        acceptBox(box)
+        tryCompare(box, "visible", false)
+        return "rcCalOutcomeText"
+    }
+
+    // A calibration the operator cancelled: the words it ended in.
+    function cancelCalibration(page) {
+        calibrationStart(page)
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "rcCalCancelButton"))
+        return "rcStatusText"
+    }
+
+    // Pump On on a copter without the pump's rate and minimum: what its
+    // writes came to, under the buttons.
+    function pumpOn(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "pumpOnButton"))
+        return "pumpOutcome"
+    }
+
+    // The vehicle asked to flash its own bootloader, with the operator's
+    // Yes: its answer under the button.
+    function updateBootloader(page) {
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "bootloaderUpdateButton"))
+        acceptBox(findChild(page, "bootloaderUpdateConfirm"))
+        return "bootloaderUpdateStatus"
+    }
+
+    // Each page whose own buttons leave a sentence about the vehicle: the
+    // first vehicle and the next (a PX4 vehicle, or a copter then a rover).
+    function test_sentenceLeavesWithTheVehicle_data() {
+        var rc = "Base/RcCalibration/RcCalibrationSetup.qml"
+        return [
+            { tag: "radio calibrated, PX4 to PX4", path: rc, tab: 0, px4: true, say: calibrateRadio,
+              words: LocalStrings.getLocalTextValue("rcCalSaved") },
+            { tag: "radio calibration cancelled, copter to rover", path: rc, tab: 0, say: cancelCalibration,
+              words: LocalStrings.getLocalTextValue("rcCalCancelled") },
+            { tag: "bootloader updated, copter to rover", path: "Setup/BootloaderUpdate/BootloaderSetup.qml", tab: -1,
+              say: updateBootloader, words: LocalStrings.getLocalTextValue("blUpdateDone") },
+            { tag: "Pump On without the pump settings, copter to rover",
+              path: "SprayingConfiguration/SprayingPumpConfiguration.qml", tab: -1, say: pumpOn,
+              words: LocalStrings.getLocalTextValue("pumpTestRateNotSet").arg(
+                         LocalStrings.getLocalTextValue("paramsMissing").arg("SPRAY_PUMP_RATE, SPRAY_PUMP_MIN") + ".") }
+        ]
+    }
+
+    function test_sentenceLeavesWithTheVehicle(data) {
+        connectThroughDialog(data.px4 ? listenPx4(false) : listen(true))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the first vehicle's list")
+        verify(bench.sendChannels([1500, 1500, 1500, 1500, 1500, 1500, 1500, 1500]))
+        var page = openPage(data.path, data.tab)
+        if (data.tab >= 0)
+            page = tabbarOf(page).stack.currentItem
+        var sentence = findChild(page, data.say(page))
+        verify(sentence !== null)
+        tryCompare(sentence, "text", data.words, kWait)
+        verify(sentence.visible)
+        var said = sentence.text
+
+        disconnectThroughBar()
+        connectThroughDialog(data.px4 ? listenPx4(true) : listen(false))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the next vehicle's list")
+        settle(function() { return shownTexts(page).indexOf(said) < 0 })
+        verify(shownTexts(page).indexOf(said) < 0, "the first vehicle's \"" + said + "\" on " + data.tag)
+        verify(sentence.text !== said, sentence.text)
+    }
+
+    // An Update whose echo has not come when another vehicle takes the
+    // link: what it came to is said as its vehicle ends, never later over
+    // the next vehicle's page.
+    function test_updateOutcomeEndsWithItsVehicle() {
+        bench.setEchoWaitMs(30000)
+        connectThroughDialog(listen(true))
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the copter's list")
+        var page = openPage("qrc:/Safety/GeoFence.qml", -1)
+        bench.ignoreWrites()
+        Driver.typeInto(testCase, findChild(page, "fenceRadiusField"), "411")
+        Driver.pause(testCase)
+        mouseClick(findChild(page, "updateButton"))
+        var box = findChild(page, "geoFencePageMessage")
+        verify(!box.visible, box.messageDescription)
+        var copter = LinkLifetime.token
+        var saidIn = -1
+        box.aboutToShow.connect(function() {
+            if (saidIn < 0)
+                saidIn = LinkLifetime.token
+        })
+        bench.swapVehicle()
+        tryVerify(function() { return LinkLifetime.token > copter + 1 }, kWait, "the next vehicle on the link")
+        tryVerify(function() { return saidIn >= 0 }, kWait, "the Update's outcome")
+        compare(saidIn, copter + 1, "said as the copter ended, before the next vehicle began")
+        verify(box.messageDescription.indexOf(LocalStrings.getLocalTextValue("paramsNotConfirmed").arg("FENCE_RADIUS")) >= 0,
+               box.messageDescription)
     }
 
     // The radio settings kept open: no stick value nor switch position of

@@ -497,6 +497,35 @@ TestCase {
         firmwareRig.screenshot(win.page, "drone-details-bootlog")
     }
 
+    // The words of the boot log fetched are its vehicle's: another drone
+    // connected next, and the page kept open says none of them.
+    function test_bootlogWordsEndWithTheVehicle() {
+        verify(firmwareRig.prepareBackup(false))
+        verify(firmwareRig.removeDownloads())
+        var win = createTemporaryQmlObject(
+            "import QtQuick 2.15\n" +
+            "import QtQuick.Controls 2.15\n" +
+            "import StyleGlobalConstsLib 1.0\n" +
+            "import 'qrc:/'\n" +
+            "ApplicationWindow {\n" +
+            "    width: StyleGlobalConsts.windowWidth(); height: StyleGlobalConsts.windowHeight()\n" +
+            "    visible: true\n" +
+            "    property alias page: thePage\n" +
+            "    DroneDetailWin { id: thePage; anchors.fill: parent }\n" +
+            "}", testCase)
+        var message = findChild(win.page, "bootlogMessage")
+        mouseClick(findChild(win.page, "downloadBootlogButton"))
+        tryVerify(function() { return message.text.indexOf("The boot log has been downloaded") === 0 }, 15000)
+        var signature = findChild(win.page, "bootLogSignature")
+        tryCompare(signature, "visible", true)
+        signature.cancelButtonClickSignal()
+        tryCompare(signature, "visible", false)
+        verify(firmwareRig.connectVehicleAs(firmwareRig.otherDrone()))
+        tryCompare(message, "text", "")
+        verify(!message.visible)
+        firmwareRig.disconnectVehicle()
+    }
+
     // A boot-log signature is one long run without blanks or "/": at
     // 1366 x 768 it wraps inside its box, whole, never past its edge.
     function test_longBootLogSignatureStaysInItsBox() {

@@ -3,11 +3,13 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import UIUpdaterLib 1.0
+import CommandSenderLib 1.0
 
 // The ESC calibration and sprayer pages over the real back end and the
 // simulated vehicle on TCP: Calibrate with and without a link; the live flow
 // counter; the flow-meter calibration written only when sound; the sprayer
-// settings checked before their first write.
+// settings checked before their first write; what of Pump On's and Off's
+// writes the vehicle did not take, said on the page and the station's line.
 Item {
     id: stage
     width: 1280
@@ -203,6 +205,74 @@ Item {
             bench.clearReceived()
             child("pumpOffButton").clicked()
             compare(writes(), [])
+            bench.disconnectVehicle()
+        }
+
+        // Pump On and Off each write the pump's rate and minimum beside
+        // DO_SPRAYER: what of those writes the vehicle did not take is named
+        // on the station's line beside the command's yes and under the
+        // buttons, and the page's line names the settings it lacks.
+        function test_pumpWritesNotTaken_data() {
+            var noPumpSettings = {}
+            for (var name in vehicleParams)
+                if (name.indexOf("SPRAY_PUMP_") !== 0)
+                    noPumpSettings[name] = vehicleParams[name]
+            return [
+                { tag: "Pump On, spraying off: no rate nor minimum", params: noPumpSettings, press: "pumpOnButton",
+                  lacking: true, writes: [],
+                  said: "Pump On did not set the test rate: This vehicle does not have: SPRAY_PUMP_RATE, SPRAY_PUMP_MIN."
+                        + " The pump runs at the vehicle's own rate, not at the test rate." },
+                { tag: "Pump On, writes not echoed", params: vehicleParams, press: "pumpOnButton", silent: true,
+                  writes: ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100"],
+                  said: "Pump On did not set the test rate: The vehicle did not confirm: SPRAY_PUMP_RATE, SPRAY_PUMP_MIN."
+                        + " The pump runs at the vehicle's own rate, not at the test rate." },
+                { tag: "Pump Off, writes not echoed", params: vehicleParams, first: "pumpOnButton", press: "pumpOffButton",
+                  silent: true, writes: ["SPRAY_PUMP_RATE=35", "SPRAY_PUMP_MIN=5"], again: true,
+                  said: "Pump Off did not give back your pump rate and minimum: The vehicle did not confirm:"
+                        + " SPRAY_PUMP_RATE, SPRAY_PUMP_MIN. The station keeps them for the next Pump Off." },
+                { tag: "Pump On, all taken", params: vehicleParams, press: "pumpOnButton", taken: true,
+                  writes: ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100"],
+                  said: "Pump On: the vehicle holds the test rate (SPRAY_PUMP_RATE 100, SPRAY_PUMP_MIN 100)." }
+            ]
+        }
+
+        function test_pumpWritesNotTaken(data) {
+            bench.disconnectVehicle()
+            bench.setEchoWaitMs(data.silent ? 300 : 2000)
+            verify(bench.connectVehicle(data.params))
+            makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
+            var lacking = child("missingParamsLine")
+            tryVerify(function() {
+                return (lacking.text.indexOf("SPRAY_PUMP_RATE") >= 0 && lacking.text.indexOf("SPRAY_PUMP_MIN") >= 0)
+                        === !!data.lacking
+            }, 5000, "the page names the pump settings the vehicle lacks: " + lacking.text)
+            if (data.first) {
+                child(data.first).clicked()
+                tryVerify(function() { return bench.vehicleValue("SPRAY_PUMP_RATE") === 100 })
+                tryCompare(child("pumpOutcome"), "visible", true)
+            }
+            if (data.silent)
+                bench.ignoreWrites()
+            bench.clearReceived()
+            CommandSender.dismissEnds()
+            child(data.press).clicked()
+            var note = child("pumpOutcome")
+            tryCompare(note, "text", data.said, 10000)
+            compare(writes(), data.writes)
+            // The sprayer is switched all the same, and its yes is its own.
+            tryVerify(function() {
+                return CommandSender.shownEnds.some(function(e) { return e.good && /sprayer/.test(e.text) })
+            }, 5000, JSON.stringify(CommandSender.shownEnds))
+            var refusals = CommandSender.shownEnds.filter(function(e) { return !e.good })
+                    .map(function(e) { return e.text })
+            compare(refusals, data.taken ? [] : [data.said])
+            if (data.again) {
+                // Not taken: the next Pump Off gives them back again.
+                bench.clearReceived()
+                child(data.press).clicked()
+                compare(writes(), data.writes)
+            }
+            bench.setEchoWaitMs(2000)
             bench.disconnectVehicle()
         }
 
