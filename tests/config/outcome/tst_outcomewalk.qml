@@ -711,12 +711,19 @@ TestCase {
         return faults
     }
 
-    // Every chooser the operator sees on the window now (pages, dialogs
-    // and their overlays), brought into view.
-    function choosersShown() {
-        var found = bench.objectsOf(window.contentItem, "QQuickComboBox")
-                .concat(bench.objectsOf(window.overlay, "QQuickComboBox"))
-        return found.filter(function(box) {
+    // What the operator sees of the view: the dialog over the page, the
+    // page of the configuration window, or the fly view.
+    function viewRoot(view, dialog) {
+        if (dialog)
+            return dialog.contentItem.parent
+        if (view.fly)
+            return findChild(window, "Flyview")
+        return findChild(config(), "configStack").currentItem
+    }
+
+    // Every chooser the operator sees in the view now.
+    function choosersShown(root) {
+        return bench.objectsOf(root, "QQuickComboBox").filter(function(box) {
             if (!box.visible || !box.enabled || box.count === 0 || box.width <= 0)
                 return false
             for (var at = box; at; at = at.parent)
@@ -763,9 +770,13 @@ TestCase {
         verify(bench.connectToParams(chooserVehicle), "vehicle started")
         window = makeWindow()
         tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
-        var views = viewsToWalk()
+        // The connection dialog ends the link it is opened over (it is the
+        // way to another): it comes last.
+        var views = viewsToWalk().filter(function(v) { return v.dialog !== "mainWindowSerialPort" })
+                .concat(viewsToWalk().filter(function(v) { return v.dialog === "mainWindowSerialPort" }))
         var faults = []
         var opened = 0
+        var openedNames = []
         for (var i = 0; i < views.length; ++i) {
             var dialog = openView(views[i])
             var tabs = tabsOf(views[i])
@@ -773,7 +784,7 @@ TestCase {
                 showPageTab(tabs[t])
                 waitForRendering(window.contentItem)
                 var before = bench.actingFrames()
-                var boxes = choosersShown()
+                var boxes = choosersShown(viewRoot(views[i], dialog))
                 for (var b = 0; b < boxes.length; ++b) {
                     var box = boxes[b]
                     var what = views[i].name + (tabs[t] >= 0 ? " tab " + tabs[t] : "") + " "
@@ -785,10 +796,14 @@ TestCase {
                     }
                     faults = faults.concat(secondClickFaults(box, what))
                     ++opened
+                    openedNames.push(box.objectName)
                 }
                 // Everything the clicks sent has reached the vehicle.
-                var mark = bench.markLink()
-                tryVerify(function() { return bench.markArrived(mark) }, kWait, "the link's mark")
+                if (views[i].dialog !== "mainWindowSerialPort") {
+                    var mark = bench.markLink()
+                    tryVerify(function() { return bench.markArrived(mark) }, kWait, "the link's mark after "
+                              + views[i].name + " (faults so far: " + faults.join("; ") + ")")
+                }
                 var sent = bench.actingFrames().slice(before.length)
                 if (sent.length > 0)
                     faults.push(views[i].name + ": sent to the vehicle: " + sent.join(", "))
@@ -798,6 +813,7 @@ TestCase {
                 tryCompare(dialog, "visible", false, kWait)
             }
         }
+        console.info("choosers opened: " + opened + " " + openedNames.join(" "))
         verify(opened > 20, "choosers opened: " + opened)
         compare(faults, [], "lists over their choosers")
     }
