@@ -393,7 +393,7 @@ ComboBox {
         var useFirst = whole <= first || (whole > second && first >= second)
         var room = useFirst ? first : second
         var onTop = popupAbove === useFirst
-        listHeight = Math.floor(Math.min(whole, room))
+        listHeight = whole <= room ? whole : Math.floor(room)
         listY = onTop ? -listHeight : control.height
         // The band is the popup's own: Qt's placement finds the list inside
         // it and neither flips nor pushes it.

@@ -5,6 +5,7 @@ import SerialPortLib 1.0
 import CommandSenderLib 1.0
 import UIUpdaterLib 1.0
 import FirmUpHlprLib 1.0
+import "../ListPlace.js" as ListPlace
 
 // The outcome line in the real root window over the real back end: with the
 // longest outcome its two rows hold, every page of every group, the fly view
@@ -661,54 +662,11 @@ TestCase {
         return s.width > 0 && s.height > 0
     }
 
-    // Scrolls the views that hold the item until the item is in view.
-    function bringIntoView(item) {
-        for (var at = item.parent; at; at = at.parent) {
-            if (at.contentY === undefined || at.contentItem === undefined || at.flicking === undefined)
-                continue
-            var y = item.mapToItem(at.contentItem, 0, 0).y
-            var most = Math.max(0, at.contentHeight - at.height)
-            at.contentY = Math.max(0, Math.min(most, y - (at.height - item.height) / 2))
-        }
-    }
-
-    // Where an operator clicks a chooser: its middle, or, where its text is
-    // typed, its arrow.
-    function clickPoint(box) {
-        return box.editable ? { x: box.width - box.height * 0.4, y: box.height / 2 }
-                            : { x: box.width / 2, y: box.height / 2 }
-    }
-
-    // Opens the chooser with a click, checks where its list lies, and
-    // clicks again at the same place: the list closes and nothing is
-    // picked. The faults found, in words.
+    // The chooser opened with a click and clicked again where it is
+    // (ListPlace.js), the window's foot strip below its list.
     function secondClickFaults(box, what) {
-        var faults = []
-        var point = clickPoint(box)
-        var index = box.currentIndex
-        var shown = box.displayText
-        pause()
-        mouseClick(box, point.x, point.y)
-        tryCompare(box.popup, "opened", true, kWait, what + " opens")
-        var list = rectOf(box.popup.contentItem.parent)
-        var own = rectOf(box)
-        var over = intersect(list, own)
-        var foot = footTop()
-        var said = what + " (box at " + place(own) + ", list at " + place(list) + ")"
-        if (over.width > 0.5 && over.height > 0.5)
-            faults.push(said + ": the list lies over its chooser")
-        if (list.x < -0.5 || list.y < -0.5 || list.x + list.width > window.width + 0.5)
-            faults.push(said + ": the list runs out of the window")
-        if (list.y + list.height > foot + 0.5)
-            faults.push(said + ": the list runs over the foot strip at " + Math.round(foot))
-        if (list.height < Math.min(box.popup.contentItem.contentHeight, box.height) - 0.5)
-            faults.push(said + ": the list shows no whole entry")
-        pause()
-        mouseClick(box, point.x, point.y)
-        tryCompare(box.popup, "visible", false, kWait, what + " closes")
-        if (box.currentIndex !== index || box.displayText !== shown)
-            faults.push(what + ": the second click picked '" + box.displayText + "' (was '" + shown + "')")
-        return faults
+        return ListPlace.secondClickFaults(testCase, box, { width: window.width, bottom: footTop() }, what,
+                                           pause, kWait)
     }
 
     // What the operator sees of the view: the dialog over the page, the
@@ -789,7 +747,7 @@ TestCase {
                     var box = boxes[b]
                     var what = views[i].name + (tabs[t] >= 0 ? " tab " + tabs[t] : "") + " "
                             + (box.objectName || String(box))
-                    bringIntoView(box)
+                    ListPlace.bringIntoView(box)
                     if (!seen(box)) {
                         faults.push(what + ": out of reach")
                         continue
@@ -881,7 +839,7 @@ TestCase {
             tryCompare(selector, "displayText", name, kWait)
             waitForRendering(window.contentItem)
             var before = bench.actingFrames()
-            var point = clickPoint(selector)
+            var point = ListPlace.clickPoint(selector)
             pause()
             mouseClick(selector, point.x, point.y)
             tryCompare(selector.popup, "opened", true, kWait)
