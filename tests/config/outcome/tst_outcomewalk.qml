@@ -845,6 +845,8 @@ TestCase {
             tryCompare(selector.popup, "opened", true, kWait)
             var list = selector.popup.contentItem
             var at = rectOf(list.parent)
+            waitForRendering(window.contentItem)
+            bench.shoot(window, "mode-list-" + data.tag.replace(/ +/g, "-") + "-" + m)
             // The entry at the list's first row.
             var top = list.indexAt(list.width / 2, list.contentY + selector.height / 2)
             if (firstPlace === null)
