@@ -846,7 +846,7 @@ TestCase {
             var list = selector.popup.contentItem
             var at = rectOf(list.parent)
             waitForRendering(window.contentItem)
-            bench.shoot(window, "mode-list-" + data.tag.replace(/ +/g, "-") + "-" + m)
+            shoot("mode list " + data.tag + " " + m)
             // The entry at the list's first row.
             var top = list.indexAt(list.width / 2, list.contentY + selector.height / 2)
             if (firstPlace === null)
