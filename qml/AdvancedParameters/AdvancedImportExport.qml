@@ -458,6 +458,16 @@ Rectangle {
         anchors.centerIn: parent
         modal: true
         width: page.width * 0.5
+        // The height the window leaves a dialog above its foot strip, less
+        // the dialog's own frame and the rows that always show.
+        readonly property real room: typeof mainWindowWithStackView !== "undefined"
+                                     ? mainWindowWithStackView.dialogRoom
+                                     : (Window.window ? Window.window.height : Infinity)
+        readonly property real detailsRoom: room - topPadding - bottomPadding - implicitHeaderHeight
+                                            - implicitFooterHeight - spacing
+                                            - (editNameText.height + valueField.height
+                                               + (editError.visible ? editError.height : 0) + editButtons.height
+                                               + editColumn.spacing * (editError.visible ? 4 : 3))
         title: page.text("paramChangeValue")
         background: Rectangle {
             color: StyleGlobalConsts.dialogBackgroundColor()
@@ -474,8 +484,10 @@ Rectangle {
             color: StyleGlobalConsts.getTitleThemeColor()
         }
         contentItem: Column {
+            id: editColumn
             spacing: page.rowHeight * 0.3
             Text {
+                id: editNameText
                 objectName: "editName"
                 width: parent.width
                 text: page.editName
@@ -485,16 +497,30 @@ Rectangle {
                 font.family: page.fontFamily
                 color: StyleGlobalConsts.getGenericTextColor()
             }
-            Text {
-                objectName: "editDetails"
+            // A parameter's description, range and options can be longer
+            // than the window (a channel option lists every function): they
+            // scroll in what the dialog leaves them, so the dialog ends
+            // above the strip at the window's foot and its value and
+            // buttons stay in view.
+            GCSScrollBar {
+                id: detailsView
+                objectName: "editDetailsView"
                 width: parent.width
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: [editDialog.current.description || "", editDialog.current.range || "",
-                       editDialog.current.options || ""].filter(function (s) { return s.length > 0 }).join("\n")
-                font.pixelSize: page.textSize
-                font.family: page.fontFamily
-                color: StyleGlobalConsts.getGenericTextColor()
+                height: Math.min(editDetails.implicitHeight, Math.max(page.rowHeight, editDialog.detailsRoom))
+                contentWidth: availableWidth
+                Text {
+                    id: editDetails
+                    objectName: "editDetails"
+                    // Clear of the bar.
+                    width: detailsView.availableWidth - StyleGlobalConsts.defaultButtonRadius() * 2
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: [editDialog.current.description || "", editDialog.current.range || "",
+                           editDialog.current.options || ""].filter(function (s) { return s.length > 0 }).join("\n")
+                    font.pixelSize: page.textSize
+                    font.family: page.fontFamily
+                    color: StyleGlobalConsts.getGenericTextColor()
+                }
             }
             TextField {
                 id: valueField
@@ -525,6 +551,7 @@ Rectangle {
                 color: StyleGlobalConsts.redColor()
             }
             Row {
+                id: editButtons
                 spacing: page.rowHeight * 0.3
                 anchors.right: parent ? parent.right : undefined
                 GenericRoundButton {

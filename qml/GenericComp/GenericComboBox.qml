@@ -389,7 +389,62 @@ ComboBox {
         border.width: 1
     }
 
-    popup.y: popupAbove ? -popup.height : height
+    // Where the list opens. It lies wholly below the box or wholly above
+    // it, never over it: a second click where the box is (as one closes a
+    // list) lands on the box, which closes the list and picks nothing; a
+    // list pushed back into the window over its own box would put an entry
+    // (LAND, FLIP) under that click. It stays inside the window and above
+    // the strip the root window keeps at its foot, on the side with room
+    // for all of it (below first, above first for popupAbove), else on the
+    // side with more room, where it scrolls. It opens at its first entry,
+    // so a place in the list always names the same entry. The place is
+    // judged each time the list opens, from where the box is then.
+    property real listY: height
+    property real listHeight: 0
+    // The window's band a list may use: its top and bottom edges.
+    function listBand() {
+        // The scene's root item is as high as the window.
+        var root = control
+        while (root.parent)
+            root = root.parent
+        var windowHeight = root.height
+        var top = 0
+        var bottom = windowHeight
+        if (typeof mainWindowWithStackView !== "undefined" && mainWindowWithStackView.dialogBottomMargin !== undefined) {
+            top = Math.max(top, mainWindowWithStackView.dialogTopMargin)
+            bottom = Math.min(bottom, windowHeight - mainWindowWithStackView.dialogBottomMargin)
+        }
+        return { top: top, bottom: bottom, windowHeight: windowHeight }
+    }
+    function placeList() {
+        var band = listBand()
+        var at = control.mapToItem(null, 0, 0)
+        var below = Math.max(0, band.bottom - (at.y + control.height))
+        var above = Math.max(0, at.y - band.top)
+        // Every entry is as high as the box (the delegate above).
+        var whole = count * comboboxHeight + popup.topPadding + popup.bottomPadding
+        var first = popupAbove ? above : below
+        var second = popupAbove ? below : above
+        var useFirst = whole <= first || (whole > second && first >= second)
+        var room = useFirst ? first : second
+        var onTop = popupAbove === useFirst
+        listHeight = whole <= room ? whole : Math.floor(room)
+        listY = onTop ? -listHeight : control.height
+        // The band is the popup's own: Qt's placement finds the list inside
+        // it and neither flips nor pushes it.
+        popup.topMargin = band.top
+        popup.bottomMargin = band.windowHeight - band.bottom
+    }
+    Connections {
+        target: control.popup
+        function onAboutToShow() { control.placeList() }
+        function onOpened() {
+            if (control.popup.contentItem && control.popup.contentItem.positionViewAtBeginning)
+                control.popup.contentItem.positionViewAtBeginning()
+        }
+    }
+    popup.y: listY
+    popup.height: listHeight
     popup.width: Math.max(width, textRoom)
     popup.background: Rectangle {
         color: control.backrecColor

@@ -5,6 +5,7 @@ import SerialPortLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "qrc:/GenericComp"
+import "../ListPlace.js" as ListPlace
 
 // Every chooser the QML source declares, found by reading the source
 // (BoxScan.h), on the page that shows it on screens of 1366 x 768 and
@@ -14,7 +15,9 @@ import "qrc:/GenericComp"
 // entry stands for said in words included) and set to its longest entry,
 // the text it shows is whole, or cut with an ellipsis and the whole text in
 // a tip on the pointer; the box stays inside its page (which clips it) and
-// clear of its neighbours. The dashboard's rows of vehicle values (the radio channels'
+// clear of its neighbours; opened with a click, its list lies wholly below
+// or above it, and a second click where it is closes the list and picks and
+// sends nothing. The dashboard's rows of vehicle values (the radio channels'
 // functions) are whole and inside their panels. A chooser added later is
 // walked without this file being edited.
 Item {
@@ -294,6 +297,44 @@ Item {
                 })
             })
             verify(seen > 0, data.file + ": no chooser of the file in view")
+            compare(faults, [], data.file)
+        }
+
+        function test_listBesideItsChooser_data() {
+            return test_choiceShownWhole_data()
+        }
+
+        // Each chooser of the file, opened with a click: its list lies
+        // wholly below or above it and inside the window, and a second
+        // click where it is closes the list, picks nothing and sends
+        // nothing to the vehicle (ListPlace.js).
+        function test_listBesideItsChooser(data) {
+            useScreen(data.size)
+            var root = makePage(data.file)
+            var before = bench.actingFrames()
+            var faults = []
+            var opened = 0
+            var pause = function() { wait(Qt.styleHints.mouseDoubleClickInterval + 20) }
+            data.combos.forEach(function(c) {
+                instances(root, c).forEach(function(box) {
+                    if (!box.visible || !box.enabled || box.count === 0)
+                        return
+                    ListPlace.bringIntoView(box)
+                    var at = ListPlace.rectOf(box)
+                    if (at.y < 0 || at.y + at.height > stage.height || at.x < 0 || at.x + at.width > stage.width) {
+                        faults.push(box.objectName + " out of the window at " + ListPlace.place(at))
+                        return
+                    }
+                    faults = faults.concat(ListPlace.secondClickFaults(walk, box, { width: stage.width,
+                                                                                     bottom: stage.height },
+                                                                       box.objectName, pause, 5000))
+                    ++opened
+                })
+            })
+            verify(opened > 0, data.file + ": no chooser opened")
+            var mark = bench.markLink()
+            tryVerify(function() { return bench.markArrived(mark) }, 10000, "the link's mark")
+            compare(bench.actingFrames().slice(before.length), [], "sent to the vehicle")
             compare(faults, [], data.file)
         }
 

@@ -5,6 +5,7 @@ import SerialPortLib 1.0
 import CommandSenderLib 1.0
 import UIUpdaterLib 1.0
 import FirmUpHlprLib 1.0
+import "../ListPlace.js" as ListPlace
 
 // The outcome line in the real root window over the real back end: with the
 // longest outcome its two rows hold, every page of every group, the fly view
@@ -15,8 +16,11 @@ import FirmUpHlprLib 1.0
 // the window, or scrolls to it. Against the simulated vehicle: Arm's Yes on
 // the fly view moves neither Arm nor Disarm, and the next click at Disarm's
 // place asks to disarm; leaving the Sensors page and the wizard's task list
-// writes no script error. A link is stood in for by the link's open flag
-// where no vehicle answers.
+// writes no script error. Every chooser's list, the fly view's mode list of
+// each kind among them, opens beside its chooser, inside the window and
+// above the foot strip, and a second click where the chooser is picks and
+// sends nothing; All Parameters' editor stays above the foot strip. A link
+// is stood in for by the link's open flag where no vehicle answers.
 TestCase {
     id: testCase
     name: "OutcomeWalk"
@@ -609,5 +613,306 @@ TestCase {
         tasks.closeVizardPopup()
         tryCompare(tasks, "visible", false)
         compare(bench.takeScriptErrors(), [], "wizard's task list")
+    }
+
+    // ---- Where a chooser's list opens ----------------------------------
+
+    // The vehicle the choosers of the pages show (the names they are bound
+    // to, so each is enabled and has its list).
+    readonly property var chooserVehicle: fullVehicle.concat([
+        ["BATT_CAPACITY", 3300], ["BATT_I2C_ADDR", 11], ["BATT_I2C_BUS", 1], ["BATT2_MONITOR", 7],
+        ["BATT2_I2C_ADDR", 12], ["BATT2_I2C_BUS", 1], ["CAN_P1_DRIVER", 1], ["CAN_P2_DRIVER", 0],
+        ["CAN_D1_PROTOCOL", 1], ["CAN_D2_PROTOCOL", 0], ["CAN_P1_BITRATE", 1000000], ["CAN_P2_BITRATE", 500000],
+        ["FS_GCS_ENABLE", 1], ["FS_THR_ENABLE", 1], ["FS_OPTIONS", 16], ["FENCE_ENABLE", 1], ["FENCE_ACTION", 1],
+        ["WP_YAW_BEHAVIOR", 2], ["AHRS_ORIENTATION", 0], ["RSSI_TYPE", 2], ["RSSI_CHANNEL", 8],
+        ["FLTMODE1", 5], ["FLTMODE2", 5], ["FLTMODE3", 6], ["FLTMODE4", 6], ["FLTMODE5", 9], ["FLTMODE6", 9],
+        ["COMPASS_CAL_FIT", 16], ["GPS1_TYPE", 9], ["GPS2_TYPE", 2], ["SERIAL3_PROTOCOL", 5], ["SERIAL3_BAUD", 115],
+        ["RNGFND1_TYPE", 37], ["RNGFND1_ORIENT", 25], ["RNGFND2_TYPE", 37], ["RNGFND2_ORIENT", 0],
+        ["RNGFND3_TYPE", 37], ["RNGFND3_ORIENT", 4], ["PRX1_TYPE", 4], ["AVOID_ENABLE", 3], ["AVOID_BEHAVE", 0],
+        ["AUTOTUNE_AXES", 7], ["TUNE", 0], ["SPRAY_ENABLE", 1], ["SERVO9_FUNCTION", 22],
+        ["SERVO10_FUNCTION", 23], ["RC1_OPTION", 0], ["RC2_OPTION", 0], ["RC3_OPTION", 0], ["RC4_OPTION", 0],
+        ["RC5_OPTION", 0], ["RC12_OPTION", 0]])
+
+    // The tab bar a page shows its own tabs with (null: none).
+    function tabbarOf(page) {
+        var stacks = bench.objectsOf(page, "QQuickStackView")
+        for (var i = 0; i < stacks.length; ++i)
+            if (stacks[i].objectName === "tabStack" && stacks[i].parent
+                    && typeof stacks[i].parent.selectTab === "function")
+                return stacks[i].parent
+        return null
+    }
+
+    function footTop() {
+        var foot = findChild(window, "outcomePlace")
+        verify(foot !== null)
+        return rectOf(foot).y
+    }
+
+    // Whether the item's middle is seen in the window (no clipping parent
+    // hides it).
+    function seen(item) {
+        var r = rectOf(item)
+        var clip = { x: 0, y: 0, width: window.width, height: footTop() }
+        for (var at = item.parent; at; at = at.parent)
+            if (at.clip)
+                clip = intersect(clip, rectOf(at))
+        var mid = { x: r.x + r.width / 2 - 1, y: r.y + r.height / 2 - 1, width: 2, height: 2 }
+        var s = intersect(mid, clip)
+        return s.width > 0 && s.height > 0
+    }
+
+    // The chooser opened with a click and clicked again where it is
+    // (ListPlace.js), the window's foot strip below its list.
+    function secondClickFaults(box, what) {
+        return ListPlace.secondClickFaults(testCase, box, { width: window.width, bottom: footTop() }, what,
+                                           pause, kWait)
+    }
+
+    // What the operator sees of the view: the dialog over the page, the
+    // page of the configuration window, or the fly view.
+    function viewRoot(view, dialog) {
+        if (dialog)
+            return dialog.contentItem.parent
+        if (view.fly)
+            return findChild(window, "Flyview")
+        return findChild(config(), "configStack").currentItem
+    }
+
+    // Every chooser the operator sees in the view now.
+    function choosersShown(root) {
+        return bench.objectsOf(root, "QQuickComboBox").filter(function(box) {
+            if (!box.visible || !box.enabled || box.count === 0 || box.width <= 0)
+                return false
+            for (var at = box; at; at = at.parent)
+                if (!at.visible || at.opacity === 0)
+                    return false
+            return true
+        })
+    }
+
+    // The page shows each of its own tabs in turn (one turn: none).
+    function tabsOf(view) {
+        if (view.dialog !== undefined || view.fly)
+            return [-1]
+        var bar = tabbarOf(findChild(config(), "configStack").currentItem)
+        if (bar === null)
+            return [-1]
+        var tabs = []
+        for (var t = 0; t < bar.modelData.length; ++t)
+            tabs.push(t)
+        return tabs
+    }
+
+    function showPageTab(tab) {
+        if (tab < 0)
+            return
+        var bar = tabbarOf(findChild(config(), "configStack").currentItem)
+        bar.selectTab(tab)
+        tryVerify(function() { return bar.stack.currentItem !== null && !bar.stack.busy }, kWait)
+    }
+
+    function test_listsOpenBesideTheirChooser_data() {
+        var share = bench.walkShare()
+        return test_nothingUnderTheLine_data().filter(function(row, i) { return i % share[1] === share[0] })
+    }
+
+    // Every chooser of every page (each tab of a page with tabs), of the
+    // dialogs and of the fly view, against the simulated copter: its list
+    // opens wholly below or above it, inside the window and above the foot
+    // strip; a second click where the chooser is closes the list, picks
+    // nothing and sends nothing to the vehicle.
+    function test_listsOpenBesideTheirChooser(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        verify(bench.connectToParams(chooserVehicle), "vehicle started")
+        window = makeWindow()
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
+        // The connection dialog ends the link it is opened over (it is the
+        // way to another): it comes last.
+        var views = viewsToWalk().filter(function(v) { return v.dialog !== "mainWindowSerialPort" })
+                .concat(viewsToWalk().filter(function(v) { return v.dialog === "mainWindowSerialPort" }))
+        var faults = []
+        var opened = 0
+        var openedNames = []
+        for (var i = 0; i < views.length; ++i) {
+            var dialog = openView(views[i])
+            var tabs = tabsOf(views[i])
+            for (var t = 0; t < tabs.length; ++t) {
+                showPageTab(tabs[t])
+                waitForRendering(window.contentItem)
+                var before = bench.actingFrames()
+                var boxes = choosersShown(viewRoot(views[i], dialog))
+                for (var b = 0; b < boxes.length; ++b) {
+                    var box = boxes[b]
+                    var what = views[i].name + (tabs[t] >= 0 ? " tab " + tabs[t] : "") + " "
+                            + (box.objectName || String(box))
+                    ListPlace.bringIntoView(box)
+                    if (!seen(box)) {
+                        faults.push(what + ": out of reach")
+                        continue
+                    }
+                    faults = faults.concat(secondClickFaults(box, what))
+                    ++opened
+                    openedNames.push(box.objectName)
+                }
+                // Everything the clicks sent has reached the vehicle.
+                if (views[i].dialog !== "mainWindowSerialPort") {
+                    var mark = bench.markLink()
+                    tryVerify(function() { return bench.markArrived(mark) }, kWait, "the link's mark after "
+                              + views[i].name + " (faults so far: " + faults.join("; ") + ")")
+                }
+                var sent = bench.actingFrames().slice(before.length)
+                if (sent.length > 0)
+                    faults.push(views[i].name + ": sent to the vehicle: " + sent.join(", "))
+            }
+            if (dialog) {
+                dialog.close()
+                tryCompare(dialog, "visible", false, kWait)
+            }
+        }
+        console.info("choosers opened: " + opened + " " + openedNames.join(" "))
+        verify(opened > 20, "choosers opened: " + opened)
+        compare(faults, [], "lists over their choosers")
+    }
+
+    function test_modeListBesideTheSelector_data() {
+        var kinds = [
+            { kind: "copter", banner: "ArduCopter V4.5.7 (2a3dc4b7)" },
+            { kind: "rover", banner: "ArduRover V4.2.3 (1b2c3d4e)" },
+            { kind: "plane", banner: "ArduPlane V4.5.7 (2a3dc4b7)" },
+            { kind: "PX4", px4: true }
+        ]
+        var rows = []
+        kinds.forEach(function(k, n) {
+            sizes.forEach(function(size, s) {
+                // The themes take turns; the copter at the small size is
+                // armed, as when the mode list matters most.
+                var dark = (n + s) % 2 === 1
+                rows.push({ tag: k.kind + " " + size[0] + "x" + size[1] + (dark ? " dark" : " light"),
+                            kind: k, width: size[0], height: size[1], dark: dark,
+                            armed: k.kind === "copter" && s === 0 })
+            })
+        })
+        return rows
+    }
+
+    // The fly view's mode selector with each kind's list: the list opens
+    // beside the selector, at the same place and on the same first entry
+    // whichever mode the vehicle is in; a second click where the selector
+    // is closes it and sends no mode. A PX4 vehicle's mode is named, not
+    // offered: no list of ArduPilot's modes opens.
+    function test_modeListBesideTheSelector(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        if (data.kind.px4) {
+            verify(bench.connectToPx4(), "vehicle started")
+        } else {
+            bench.setNextBanner([data.kind.banner])
+            verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]), "vehicle started")
+        }
+        window = makeWindow()
+        openView({ fly: true })
+        var fly = findChild(window, "Flyview")
+        var selector = findChild(fly, "flightModeSelector")
+        verify(selector !== null)
+        tryVerify(function() { return fly.shownMode !== "" }, kWait, "the vehicle's mode")
+        if (data.kind.px4) {
+            compare(selector.visible, false, "a selector of ArduPilot's modes for PX4")
+            verify(findChild(fly, "flightModeNotAvailable").visible)
+            return
+        }
+        if (data.armed) {
+            bench.setVehicleArmed(true)
+            tryCompare(UIUpdater, "vehicleArmingStatus", "ARMED", kWait)
+        }
+        verify(selector.count > 5, "the " + data.kind.kind + "'s modes: " + selector.count)
+        var firstPlace = null
+        var faults = []
+        // The first mode of the list and its last, which a list that
+        // scrolled to the vehicle's mode would show far down.
+        var modes = [fly.offeredModes[0], fly.offeredModes[fly.offeredModes.length - 1]]
+        for (var m = 0; m < modes.length; ++m) {
+            var name = fly.modeList[modes[m]]
+            bench.setVehicleMode(modes[m])
+            tryCompare(fly, "shownMode", name, kWait)
+            tryCompare(selector, "displayText", name, kWait)
+            waitForRendering(window.contentItem)
+            var before = bench.actingFrames()
+            var point = ListPlace.clickPoint(selector)
+            pause()
+            mouseClick(selector, point.x, point.y)
+            tryCompare(selector.popup, "opened", true, kWait)
+            var list = selector.popup.contentItem
+            var at = rectOf(list.parent)
+            waitForRendering(window.contentItem)
+            shoot("mode list " + data.tag + " " + m)
+            // The entry at the list's first row.
+            var top = list.indexAt(list.width / 2, list.contentY + selector.height / 2)
+            if (firstPlace === null)
+                firstPlace = { rect: at, top: top }
+            else if (place(at) !== place(firstPlace.rect) || top !== firstPlace.top)
+                faults.push("in " + name + " the list opens at " + place(at) + " on entry " + top
+                            + ", in the first mode at " + place(firstPlace.rect) + " on entry " + firstPlace.top)
+            selector.popup.close()
+            tryCompare(selector.popup, "visible", false)
+            faults = faults.concat(secondClickFaults(selector, data.kind.kind + " in " + name))
+            var mark = bench.markLink()
+            tryVerify(function() { return bench.markArrived(mark) }, kWait, "the link's mark")
+            var sent = bench.actingFrames().slice(before.length)
+            if (sent.length > 0)
+                faults.push("in " + name + " sent to the vehicle: " + sent.join(", "))
+            if (fly.askingMode !== "")
+                faults.push("in " + name + " the fly view asks for " + fly.askingMode)
+        }
+        compare(faults, [])
+    }
+
+    function test_parameterEditorAboveTheFootStrip_data() {
+        return [
+            { tag: "1366x768 dark", width: 1366, height: 768, dark: true },
+            { tag: "1920x1080 light", width: 1920, height: 1080, dark: false }
+        ]
+    }
+
+    // All Parameters' editor of a channel's option, whose documented
+    // options fill more than the window: the dialog, its value field and
+    // its buttons lie in the window above the foot strip, and the options
+    // scroll inside the dialog.
+    function test_parameterEditorAboveTheFootStrip(data) {
+        bench.setScreenSize(data.width, data.height)
+        bench.applyTheme(data.dark)
+        verify(bench.connectToParams(chooserVehicle), "vehicle started")
+        window = makeWindow()
+        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
+        openEntry("allParametrs", 0)
+        var page = findChild(config(), "AdvancedImportExport")
+        verify(page !== null)
+        page.search("RC9_OPTION")
+        tryVerify(function() { return page.rows.length > 0 }, kWait)
+        var row = page.rows.filter(function(r) { return r.split(",")[0] === "RC9_OPTION" })[0]
+        verify(row !== undefined, page.rows.join(" | "))
+        page.openEditor(row)
+        var dialog = findChild(page, "changeValueDialog")
+        tryCompare(dialog, "opened", true, kWait)
+        waitForRendering(window.contentItem)
+        var box = rectOf(dialog.contentItem.parent)
+        var foot = footTop()
+        var faults = []
+        if (box.y < -0.5 || box.y + box.height > foot + 0.5)
+            faults.push("the dialog at " + place(box) + ", the foot strip at " + Math.round(foot))
+        var inDialog = ["editName", "editDetailsView", "valueField", "editCancel", "editOk"]
+        inDialog.forEach(function(name) {
+            var item = findChild(dialog.contentItem, name)
+            if (item === null)
+                faults.push(name + " not found")
+            else if (!inside(rectOf(item), box) || rectOf(item).y + rectOf(item).height > foot + 0.5)
+                faults.push(name + " at " + place(rectOf(item)) + " outside the dialog at " + place(box))
+        })
+        var details = findChild(dialog.contentItem, "editDetails")
+        verify(details.text.length > 0)
+        compare(faults, [])
+        dialog.close()
+        tryCompare(dialog, "visible", false)
     }
 }
