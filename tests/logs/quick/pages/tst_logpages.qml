@@ -7,6 +7,7 @@ import LogDownloadControllerLib 1.0
 import FileManagerLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import "../../../qml/Waits.js" as Waits
 
 // What the operator sees on the log analyser page, in the "Bin Files" dialog
 // and on the log list tab page, against the simulated vehicle.
@@ -65,9 +66,25 @@ Item {
             return child(page, "binfilesMessageBox")
         }
 
+        // Pressed as an operator presses it: once it is enabled. When it
+        // stays disabled, the failure says what it waits for.
         function clickButton(item) {
-            verify(item.enabled, item.objectName + " enabled")
+            Waits.untilEnabled(testCase, item, 10000, function() { return buttonReport(item) })
             item.clicked()
+        }
+
+        // What the list's buttons wait for (rows of the vehicle's list, no
+        // download running), the link's state and the controller's.
+        function buttonReport(item) {
+            var words = []
+            var box = page ? findChild(page, "binfilesMessageBox") : null
+            if (box)
+                words.push("dialog: visible " + box.visible + ", rows " + box.hasRows + ", busy " + box.busy
+                           + ", outcome \"" + box.outcome + "\"")
+            var list = page ? findChild(page, "binFileList") : null
+            if (list)
+                words.push("list count " + list.count)
+            return words.concat([bench.linkReport()]).join("; ")
         }
 
         // The window's content with its overlay (where the dialogs are) saved
@@ -272,7 +289,7 @@ Item {
             compare(child(page, "binSaveFolder").text, "Downloaded logs will be saved in: " + bench.downloadsFolder())
             tryCompare(LogDownloadController, "requestingList", false, 10000)
             list.selectRow(0)
-            child(page, "binDownloadButton").clicked()
+            clickButton(child(page, "binDownloadButton"))
             var box = child(page, "binSignatureBox")
             tryCompare(box, "visible", true, 20000)
             box.okButtonClickSignal()
