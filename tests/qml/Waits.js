@@ -27,21 +27,23 @@ function untilEnabled(testCase, item, ms, report) {
 }
 
 // `frame`: how many calls up the failure is said (1: the caller of this).
+// The bound counts the waits asked for, as tryVerify counts them: a loaded
+// machine that holds the program up lengthens the wait, never shortens it.
 function waitOrFail(testCase, condition, ms, what, report, frame) {
     var start = Date.now()
-    while (!condition()) {
-        if (Date.now() - start >= ms) {
-            // Once more: the last wait may have brought it.
-            if (condition())
-                return
-            var message = what + " not within " + ms + " ms (waited " + (Date.now() - start) + " ms)"
-                    + (report ? ": " + report() : "")
-            // The line of the case, where the framework lets us name it.
-            if (typeof testCase.qtest_fail === "function")
-                testCase.qtest_fail(message, frame)
-            testCase.fail(message)
-            return
-        }
-        testCase.wait(20)
+    if (!condition())
+        testCase.wait(0)
+    var waited = 0
+    while (waited < ms && !condition()) {
+        testCase.wait(50)
+        waited += 50
     }
+    if (condition())
+        return
+    var message = what + " not within " + ms + " ms (" + (Date.now() - start) + " ms of the clock)"
+            + (report ? ": " + report() : "")
+    // The line of the case, where the framework lets us name it.
+    if (typeof testCase.qtest_fail === "function")
+        testCase.qtest_fail(message, frame)
+    testCase.fail(message)
 }
