@@ -20,6 +20,11 @@ function until(testCase, condition, ms, what, report) {
 // `report` says what its enabled state waits for.
 function untilEnabled(testCase, item, ms, report) {
     testCase.verify(item, "a control to wait for")
+    // Said even when it comes: why the control was not ready when the case
+    // came to press it.
+    if (!item.enabled)
+        console.warn((item.objectName !== "" ? item.objectName : String(item)) + " not enabled yet"
+                     + (report ? ": " + report() : ""))
     waitOrFail(testCase, function() { return item.enabled }, ms,
                (item.objectName !== "" ? item.objectName : String(item)) + " enabled", function() {
                    return "enabled " + item.enabled + ", visible " + item.visible + (report ? "; " + report() : "")
