@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <limits>
+
 #include <utility>
 
 #include "AtomicFile.h"
@@ -755,6 +757,17 @@ void LogDownloadController::releaseSelection(bool cancelled)
 
 void LogDownloadController::_processDownload()
 {
+    // The station's own stall since the wait began: the answer may wait
+    // unread behind it, so the wait runs on by that much (once per stall).
+    const qint64 late = MySerialPort::getInstance()->stationLateMs() - m_lateAtTimer;
+    if (late > LoopLateness::kJitterMs) {
+        m_lateAtTimer += late;
+        m_timer.start(int(qMin<qint64>(late, std::numeric_limits<int>::max())));
+        return;
+    }
+    if (m_timer.interval() != m_timerMs)
+        m_timer.start(m_timerMs);
+    m_lateAtTimer = MySerialPort::getInstance()->stationLateMs();
     if (m_requestingList)
         requestMissingEntries();
     else if (m_downloadingLogs)
@@ -779,6 +792,8 @@ void LogDownloadController::setDownloadingLogs(bool on)
 
 void LogDownloadController::restartTimer(int ms)
 {
+    m_timerMs = ms;
+    m_lateAtTimer = MySerialPort::getInstance()->stationLateMs();
     m_timer.start(ms);
 }
 

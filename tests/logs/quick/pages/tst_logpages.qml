@@ -73,6 +73,14 @@ Item {
             item.clicked()
         }
 
+        // The vehicle's list read: its request ended, with these rows. The
+        // end first: the rows an earlier case left in the list are no answer.
+        function listRead(list, rows) {
+            Waits.until(testCase, function() {
+                return !LogDownloadController.requestingList && list.count === rows
+            }, 10000, rows + " rows of the vehicle's list", function() { return buttonReport(null) })
+        }
+
         // What the list's buttons wait for (rows of the vehicle's list, no
         // download running), the link's state and the controller's.
         function buttonReport(item) {
@@ -193,8 +201,7 @@ Item {
             child(page, "downloadbinfile").clicked()
             tryCompare(dialog(), "opened", true)
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 3, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 3)
             compare(cellText(list, 0, 0), "1")
             compare(cellText(list, 1, 2), "2_LogFile")
             compare(cellText(list, 0, 1), "2023-11-14 22:13:20")
@@ -244,8 +251,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             list.selectRow(1)
             clickButton(child(dialog().contentItem, "binDownloadButton"))
             var box = child(dialog(), "binSignatureBox")
@@ -348,8 +354,7 @@ Item {
             compare(list.count, 0)
             bench.setLogFault("")
             dialog().scan()
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             compare(problem.visible, false)
             child(dialog().contentItem, "binCancelButton").clicked()
         }
@@ -363,8 +368,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 1, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 1)
             bench.setLogFault("sameBin")
             var download = child(dialog().contentItem, "binDownloadButton")
             clickButton(download)
@@ -400,8 +404,7 @@ Item {
             child(page, "downloadbinfile").clicked()
             tryCompare(dialog(), "opened", true)
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 3, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 3)
             // The vehicle sends slowly, so the running status is on the row.
             bench.setBandwidth(600)
             clickButton(child(dialog().contentItem, "binDownloadButton"))
@@ -469,8 +472,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 1, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 1)
             var box = child(dialog(), "binSignatureBox")
             var saveFolder = child(dialog().contentItem, "binSaveFolder")
             if (data.stage === "download") {
@@ -542,8 +544,7 @@ Item {
                 host = dialog()
             }
             var list = child(host, "binFileList")
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             // The second log: the question asked again is about it, not
             // about whatever row the list has when it fills again.
             list.selectRow(1)
@@ -583,8 +584,7 @@ Item {
                 compare(box.shownText, text("logSignAskedAgain") + "\n\n" + question)
                 verify(child(box, "messageCancelButton").visible)
                 // The list is back with no scan pressed.
-                tryCompare(list, "count", 2, 10000)
-                tryCompare(LogDownloadController, "requestingList", false, 10000)
+                listRead(list, 2)
                 verify(bench.listRequests() > requests)
                 compare(child(list, "binListProblem").visible, false)
                 if (data.yesAfterMs)
