@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -231,11 +232,12 @@ private:
 
     LogTransfer *m_transfer = nullptr;
     QTimer m_timer;
-    // The watchdog's wait as last set, and the station's own lateness then
-    // (MySerialPort::stationLateMs): a stall of the station's is no silence
-    // of the vehicle's.
+    // The watchdog's wait as last set, and the station's own lateness and
+    // the clock when its period began (MySerialPort::stationLateMs): a stall
+    // of the station's is no silence of the vehicle's.
     int m_timerMs = 0;
     qint64 m_lateAtTimer = 0;
+    QElapsedTimer m_timerClock;
     GCSLogModel m_model;
     bool m_requestingList = false;
     bool m_downloadingLogs = false;
