@@ -940,10 +940,9 @@ void MySerialPort::beginVehicle()
 
 void MySerialPort::startVehicle()
 {
-    m_paramWatchdog->setInterval(kParamWatchdogUnits * m_timeUnitMs);
     connect(m_paramWatchdog, &QTimer::timeout, this, &MySerialPort::isParamDownload,
             Qt::UniqueConnection);
-    m_paramWatchdog->start();
+    startParamWatchdog();
     // The operator sees every vehicle start as a fresh connection: the
     // download's progress box, then the connection's own boxes and greeting.
     emit showMessageBoxToConnectSerialPort();
@@ -1086,7 +1085,7 @@ void MySerialPort::sendOpeningRequests()
     // The vehicle's wait for its parameters runs from the requests, not
     // from the open: a vehicle that beat late is no broken link.
     if (m_paramWatchdog->isActive())
-        m_paramWatchdog->start();
+        startParamWatchdog();
     requestAutopilotVersion();
     requestExtraMessage();
     // Home is the vehicle's word, asked at every start (a vehicle that set
@@ -1954,12 +1953,27 @@ void MySerialPort::requestParam(const QString &paramName, int16_t paramIndex)
     writeOwnFrame(msg);
 }
 
+void MySerialPort::startParamWatchdog()
+{
+    m_lateAtParamWatchdog = m_loopLateness.totalMs();
+    m_paramWatchdog->start(kParamWatchdogUnits * m_timeUnitMs);
+}
+
 void MySerialPort::isParamDownload()
 {
     if (params().heardFlag() != 0)
         return;
+    // The station's own stall while it waited is none of the vehicle's
+    // silence: its first value may wait unread behind the stall, and the
+    // wait runs on by that much (once per stall).
+    const qint64 late = m_loopLateness.totalMs() - m_lateAtParamWatchdog;
+    if (late > LoopLateness::kJitterMs) {
+        m_lateAtParamWatchdog += late;
+        m_paramWatchdog->start(int(qMin<qint64>(late, std::numeric_limits<int>::max())));
+        return;
+    }
     if (m_transport->traits().learnsPeers && !m_otherSystemHeard) {
-        m_paramWatchdog->start();
+        startParamWatchdog();
         // Nobody to ask before the vehicle named itself: its first
         // heartbeat sends the requests.
         if (!m_vehicle.heard())

@@ -354,6 +354,14 @@ public:
     }
     // Over UDP: the opening requests of the connection still wait for a peer.
     bool openingRequestsWaiting() const { return m_opening.waitingForPeer(); }
+    // Where the connection's start stands, for a wait that ran out to say
+    // where it stopped: the requests still held for the first heartbeat,
+    // the watchdog of the first parameter value, the link's second, the
+    // station's own lateness so far.
+    bool openingRequestsAwaitHeartbeat() const { return m_requestsAwaitHeartbeat; }
+    bool paramWatchdogRunning() const { return m_paramWatchdog && m_paramWatchdog->isActive(); }
+    int timeUnitMs() const { return m_timeUnitMs; }
+    qint64 stationLateMs() const { return m_loopLateness.totalMs(); }
     ReceivePacer &receivePacer() { return m_receivePacer; }
 
     // Length of the "second" of the link timers; tests shorten it.
@@ -627,6 +635,9 @@ private:
     // A silence timer that ran out: true when it was the station's own
     // stall, and it was started again for the time the stall took.
     bool deferredForStall(QTimer *timer);
+    // The wait for the vehicle's first parameter value, of its whole length
+    // from now (a vehicle that sends none is a broken link).
+    void startParamWatchdog();
     void telemetryTimedOut();
     void onCommandAnsweredLate(int command, int outcome);
     void onCommandEnded(int command, int outcome);
@@ -761,6 +772,9 @@ private:
     // The station's own stalls, taken off the vehicle's silences.
     LoopLateness m_loopLateness;
     qint64 m_lateAtHeartbeat = 0;
+    // The station's lateness when the watchdog of the first parameter value
+    // started (startParamWatchdog).
+    qint64 m_lateAtParamWatchdog = 0;
     IdentityPace *m_identityPace = nullptr;
     ActionProof m_actionProof;
     // Frames that did not leave end in words: a parameter write's Update

@@ -755,6 +755,21 @@ void LogDownloadController::releaseSelection(bool cancelled)
 
 void LogDownloadController::_processDownload()
 {
+    // The wait counts the vehicle's time only: the station's own stalls
+    // since it began are taken off (the answer may wait unread behind
+    // them), and what is left of it runs on. Bounded all the same: each run
+    // of the loop between stalls counts.
+    const qint64 stalls = MySerialPort::getInstance()->stationLateMs() - m_lateAtTimer;
+    const qint64 vehicleMs = m_timerClock.elapsed() - stalls;
+    if (stalls > LoopLateness::kJitterMs && vehicleMs < m_timerMs) {
+        m_timer.start(int(m_timerMs - vehicleMs));
+        return;
+    }
+    // The repeating wait's next period starts now.
+    m_lateAtTimer = MySerialPort::getInstance()->stationLateMs();
+    m_timerClock.start();
+    if (m_timer.interval() != m_timerMs)
+        m_timer.start(m_timerMs);
     if (m_requestingList)
         requestMissingEntries();
     else if (m_downloadingLogs)
@@ -779,6 +794,9 @@ void LogDownloadController::setDownloadingLogs(bool on)
 
 void LogDownloadController::restartTimer(int ms)
 {
+    m_timerMs = ms;
+    m_lateAtTimer = MySerialPort::getInstance()->stationLateMs();
+    m_timerClock.start();
     m_timer.start(ms);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -32,7 +33,9 @@ struct LogTransfer;
 // proven back (not restarted, not another one, not armed): the pages never
 // wait for a refresh the operator would have to think of. listOutcome() and
 // transferFailure() say how the last list and the last log ended, beside the
-// entries' status texts.
+// entries' status texts. The timer's waits count the vehicle's time only: a
+// stall of the station's own (a loaded machine holding it up while the
+// answer waits unread) lengthens the wait by as much.
 //
 // Logs are known by the numbers the vehicle described them with (LogIdList):
 // from 0 or 1, with gaps, in any order; rows are sorted by them.
@@ -229,6 +232,12 @@ private:
 
     LogTransfer *m_transfer = nullptr;
     QTimer m_timer;
+    // The watchdog's wait as last set, and the station's own lateness and
+    // the clock when its period began (MySerialPort::stationLateMs): a stall
+    // of the station's is no silence of the vehicle's.
+    int m_timerMs = 0;
+    qint64 m_lateAtTimer = 0;
+    QElapsedTimer m_timerClock;
     GCSLogModel m_model;
     bool m_requestingList = false;
     bool m_downloadingLogs = false;

@@ -63,7 +63,13 @@ inline bool openAndDownload()
     MySerialPort *link = MySerialPort::getInstance();
     QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
     link->openSerialPort();
-    return done.wait(kWait);
+    QString why;
+    if (waitreport::waitFor([&] { return !done.isEmpty(); }, kWait, QStringLiteral("parameter download"),
+                            waitreport::station, &why))
+        return true;
+    // The case only learns that it failed: where the connect stopped is said here.
+    qWarning().noquote() << why;
+    return false;
 }
 
 // No checksum request or file transfer about to write; everything the

@@ -32,6 +32,7 @@
 #include "FirmwareServers.h"
 #include "FlightNotifications.h"
 #include "LinkLifetime.h"
+#include "LinkWaitReport.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
 #include "RPASearchModel.h"
@@ -361,23 +362,7 @@ int ConfigBench::commanderCommands(int word) const
 
 QString ConfigBench::linkReport() const
 {
-    const MySerialPort *link = MySerialPort::getInstance();
-    QStringList parts;
-    parts << QStringLiteral("link open %1").arg(link->isSerialPortOpen())
-          << QStringLiteral("heard %1").arg(link->vehicleHeard())
-          << QStringLiteral("identifying %1").arg(link->vehicleIdentifying())
-          << QStringLiteral("parameters held %1").arg(link->paramTableSize())
-          << QStringLiteral("downloads %1").arg(m_downloads);
-    if (m_vehicle) {
-        parts << QStringLiteral("vehicle got: list requests %1, reads %2, heartbeats %3, version requests %4")
-                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_LIST).size())
-                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_PARAM_REQUEST_READ).size())
-                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size())
-                     .arg(m_vehicle->receivedOf(MAVLINK_MSG_ID_COMMAND_LONG).size());
-    } else {
-        parts << QStringLiteral("no vehicle");
-    }
-    return parts.join(QStringLiteral(", "));
+    return waitreport::linkState(m_vehicle.get()) + QStringLiteral("; downloads counted %1").arg(m_downloads);
 }
 
 bool ConfigBench::vehicleHeard() const

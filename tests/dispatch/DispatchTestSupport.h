@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "../link/LinkWaitReport.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
@@ -58,8 +59,12 @@ inline SimVehicle *connectToVehicle(QObject *parent, const QList<SimVehicle::Par
     MySerialPort *link = MySerialPort::getInstance();
     QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
     link->openSerialPort();
-    if (done.wait(waitMs))
+    QString why;
+    if (waitreport::waitFor([&] { return !done.isEmpty(); }, waitMs, QStringLiteral("parameter download"),
+                            [sim] { return waitreport::linkState(sim); }, &why))
         return sim;
+    // The case only learns that it failed: where the connect stopped is said here.
+    qWarning().noquote() << why;
     link->closeSerialPort(0);
     delete sim;
     return nullptr;
@@ -97,7 +102,10 @@ inline bool prepareKind(const QString &kind, PrepareVehicle *prepare, const Prep
 // never says it is left to its suite.
 inline void letVehicleSayWhoItIs(int waitMs)
 {
-    QTest::qWaitFor([] { return MySerialPort::getInstance()->vehicle().confirmed(); }, waitMs);
+    QString why;
+    if (!waitreport::waitFor([] { return MySerialPort::getInstance()->vehicle().confirmed(); }, waitMs,
+                             QStringLiteral("the vehicle's word on who it is"), waitreport::station, &why))
+        qWarning().noquote() << why;
 }
 
 inline bool drain(SimVehicle *sim, int waitMs)

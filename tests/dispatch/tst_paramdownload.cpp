@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "DispatchTestSupport.h"
 #include "MavlinkAdapter.h"
@@ -14,6 +15,7 @@
 #include "Wiring.h"
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 namespace {
@@ -515,6 +517,62 @@ private slots:
             QVERIFY(download());
             verifyTables(makeParams(5));
         }
+    }
+
+    // The station's own stall (the whole program held up, as on a loaded
+    // machine) between the list request and the reading of its first answer
+    // is no silence of the vehicle's: the watchdog of the first value runs on
+    // by the stall, the list is read whole, and no link error is said. The
+    // vehicle answers at once and the stall follows, so its answer waits
+    // unread when the watchdog's time is over.
+    void stallBeforeFirstValueIsNoBrokenLink()
+    {
+        const QList<SimVehicle::Param> params = makeParams(5);
+        m_sim->setParameters(params);
+        m_link->closeSerialPort(0);
+        constexpr int unitMs = 100;
+        constexpr int stallMs = 12 * unitMs; // past the watchdog's five seconds of the link
+        m_link->setTimeUnitMs(unitMs);
+        m_sim->startHeartbeats(unitMs);
+        SimVehicle *vehicle = m_sim;
+        bool stalled = false;
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [&stalled, vehicle, params](const mavlink_message_t &) {
+            for (int i = 0; i < params.size(); ++i) {
+                mavlink_param_value_t v {};
+                const QByteArray name = params.at(i).name.toLatin1();
+                memcpy(v.param_id, name.constData(), size_t(qMin(name.size(), 16)));
+                v.param_value = params.at(i).value;
+                v.param_type = params.at(i).type;
+                v.param_count = uint16_t(params.size());
+                v.param_index = uint16_t(i);
+                SIM_SEND(*vehicle, PARAM_VALUE, v);
+            }
+            if (!std::exchange(stalled, true))
+                QThread::msleep(stallMs);
+            return true;
+        });
+        QSignalSpy error(m_link, &MySerialPort::commLinkError);
+        QSignalSpy done(m_link, &MySerialPort::paramDownloadSuccessfully);
+        m_link->openSerialPort();
+        SK_WAIT_VERIFY(!done.isEmpty(), kWait, QStringLiteral("the list after the stall"),
+                       [this] { return waitreport::linkState(m_sim); });
+        QVERIFY(stalled);
+        QCOMPARE(error.count(), 0);
+        QVERIFY(m_link->isSerialPortOpen());
+        verifyTables(params);
+        // A vehicle that then sends nothing is still judged by the watchdog's
+        // whole length: given up on once, as before.
+        m_link->closeSerialPort(0);
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, [](const mavlink_message_t &) { return true; });
+        m_link->openSerialPort();
+        QVERIFY(error.wait(kWait));
+        QCOMPARE(error.count(), 1);
+
+        m_link->setTimeUnitMs(dispatchtest::kSlowUnitMs);
+        m_sim->stopHeartbeats();
+        m_sim->setHandler(MAVLINK_MSG_ID_PARAM_REQUEST_LIST, nullptr);
+        QVERIFY(download());
+        verifyTables(params);
     }
 };
 

@@ -11,11 +11,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/resource.h>
 #include <csignal>
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <utility>
 
 #include "CommLinkSettings.h"
 #include "FramePacker.h"
@@ -372,6 +375,36 @@ private slots:
         QCOMPARE(listRequests().size(), 1);
         // Not the same as a vehicle without logs.
         QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Unanswered);
+    }
+
+    // The station's own stall (the whole program held up, as on a loaded
+    // machine) between the list request and the reading of its answer is no
+    // silence of the vehicle's: the list's wait runs on by the stall and the
+    // whole list is read, not said unanswered. The vehicle answers at once
+    // and the stall follows, so its answer waits unread when the wait's time
+    // is over.
+    void stallBeforeTheListIsRead()
+    {
+        srv()->setLogs({{pattern(100), 1700000000}, {pattern(200), 1700003600}});
+        ctl()->setTimings({300, 100});
+        auto stalled = std::make_shared<bool>(false);
+        SimLogServer *server = srv();
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, [stalled, server](const mavlink_message_t &msg) {
+            server->handle(msg);
+            if (!std::exchange(*stalled, true))
+                QThread::msleep(1000);
+            return true;
+        });
+        ctl()->refresh();
+        QString why;
+        const bool ended = waitreport::waitFor([this] { return !ctl()->requestingList(); }, kWait,
+                                               QStringLiteral("the list's end"),
+                                               [this] { return waitreport::linkState(m_sim); }, &why);
+        m_sim->setHandler(MAVLINK_MSG_ID_LOG_REQUEST_LIST, nullptr);
+        QVERIFY2(ended, qPrintable(why));
+        QVERIFY(*stalled);
+        QCOMPARE(ctl()->listOutcome(), LogDownloadController::ListOutcome::Complete);
+        QCOMPARE(model()->count(), 2);
     }
 
     // 25 logs: 0 through 10 first (the vehicle answers 1 to 10), then,

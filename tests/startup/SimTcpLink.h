@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "../link/LinkWaitReport.h"
 #include "LinkConstants.h"
 #include "MySerialPort.h"
 #include "SettingsHandler.h"
@@ -44,7 +45,17 @@ inline bool openTo(SimVehicle &sim, int beatMs)
 inline bool connectTo(SimVehicle &sim, int beatMs, int waitMs)
 {
     QSignalSpy downloaded(MySerialPort::getInstance(), &MySerialPort::paramDownloadSuccessfully);
-    return openTo(sim, beatMs) && (downloaded.wait(waitMs) || !downloaded.isEmpty());
+    if (!openTo(sim, beatMs)) {
+        qWarning() << "The simulated vehicle could not listen on TCP";
+        return false;
+    }
+    QString why;
+    if (waitreport::waitFor([&] { return !downloaded.isEmpty(); }, waitMs, QStringLiteral("parameter download"),
+                            [&sim] { return waitreport::linkState(&sim); }, &why))
+        return true;
+    // The case only learns that it failed: where the connect stopped is said here.
+    qWarning().noquote() << why;
+    return false;
 }
 
 // The identity suites' doubt on a link of `unitMs` link seconds: a heartbeat

@@ -6,6 +6,7 @@ import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "qrc:/GenericComp"
 import "../ListPlace.js" as ListPlace
+import "../../qml/Waits.js" as Waits
 
 // Every chooser the QML source declares, found by reading the source
 // (BoxScan.h), on the page that shows it on screens of 1366 x 768 and
@@ -94,14 +95,19 @@ Item {
         name: "ComboWalk"
         when: windowShown
 
+        // Where the link stopped, for a wait that ran out (made then).
+        function linkReport() {
+            return bench.linkReport()
+        }
+
         property var page: null
 
         function initTestCase() {
             bench.applyTheme(false)
             tryVerify(function() { return mainWindowWithStackView.skyholdDefaultFonts !== "" }, 5000, "the station's font")
             verify(bench.connectToParams(vehicle), "vehicle started")
-            tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 30000)
-            tryVerify(function() { return bench.downloads() > 0 }, 30000, "parameter download")
+            Waits.until(walk, function() { return MySerialPort.isSerialPortOpen() }, 30000, "link open", linkReport)
+            Waits.until(walk, function() { return bench.downloads() > 0 }, 30000, "parameter download", linkReport)
         }
 
         function cleanupTestCase() {

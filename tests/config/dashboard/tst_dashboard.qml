@@ -8,6 +8,7 @@ import safetyLib 1.0
 import StyleGlobalConstsLib 1.0
 import UIUpdaterLib 1.0
 import LocalStringsLib 1.0
+import "../../qml/Waits.js" as Waits
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
@@ -19,6 +20,11 @@ TestCase {
     id: testCase
     name: "Dashboard"
     when: windowShown
+
+    // Where the link stopped, for a wait that ran out (made then).
+    function linkReport() {
+        return bench.linkReport()
+    }
 
     property var window: null
     readonly property int kDownload: 30000
@@ -52,7 +58,7 @@ TestCase {
 
     function cleanup() {
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
     }
 
     function pause() {
@@ -78,14 +84,14 @@ TestCase {
         var ok = source === "px4" ? bench.connectToPx4()
                : typeof source === "string" ? bench.connectToFile(source) : bench.connectToParams(source)
         verify(ok, "vehicle started")
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, 5000, "link open", linkReport)
         pause()
         mouseClick(findChild(config(), "group_dashboard"))
         tryVerify(function() {
             var stack = findChild(config(), "configStack")
             return stack.currentItem && stack.currentItem.objectName === "DashBoard"
         })
-        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kDownload, "parameter download", linkReport)
         // The connection page announces the link; the dashboard is the subject here.
         var announced = findChild(window, "portConnectedMessage")
         if (announced.visible)
@@ -264,7 +270,7 @@ TestCase {
         tryCompare(question(), "opened", true)
         var d = dashboard()
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         tryCompare(findChild(d, "compassWriteQuestion"), "visible", false)
         compare(bench.paramSets("COMPASS").length, 0)
         connectTo(gapFixture)
@@ -745,7 +751,7 @@ TestCase {
         var firstTime = findChild(dashboard(), "warningRow_0").text.split(" ")[0]
 
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         compare(HandleMavlinkResponse.errorMessagesList, [])
         compare(HandleMavlinkResponse.errorMessage, "")
         compare(findChild(dashboard(), "warningRow_0"), null)
@@ -803,7 +809,7 @@ TestCase {
         tryVerify(function() { return sensorTexts().indexOf("OA : R21 Front") >= 0 }, 5000)
 
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         compare(findChild(d, "frameClassText").text, "Undefined")
         compare(findChild(d, "frameTypeText").text, "Undefined")
         // Figures of no vehicle are empty, never 0.
@@ -920,7 +926,7 @@ TestCase {
         compare(findChild(d, "rcCh5").channelLabel, "CH5: ")
         compare(findChild(d, "rcCh6").channelLabel, "CH6: Flight Modes")
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         tryCompare(findChild(d, "rcCh1"), "channelLabel", "CH1: ", 5000)
         compare(findChild(d, "rcCh6").channelLabel, "CH6: ")
         compare(findChild(d, "rcStatusText").text, "")
@@ -962,8 +968,8 @@ TestCase {
         verify(bench.connectToPx4With([["RC_MAP_ROLL", 1], ["RC_MAP_PITCH", 2], ["RC_MAP_THROTTLE", 3],
                                        ["RC_MAP_YAW", 4], ["RC_MAP_KILL_SW", 5], ["RC_MAP_AUX1", 6],
                                        ["RC_MAP_ARM_SW", 7], ["RC_MAP_RETURN_SW", 8], ["RC_MAP_FLTMODE", 9]]))
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
-        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, 5000, "link open", linkReport)
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kDownload, "parameter download", linkReport)
         var d = dashboard()
         var labels = ["CH1: Roll", "CH2: Pitch", "CH3: Throttle", "CH4: Yaw", "CH5: Kill Switch", "CH6: AUX 1",
                       "CH7: Arm Switch", "CH8: Return Switch", "CH9: Flight Modes", "CH10: ", "CH11: "]
@@ -997,7 +1003,7 @@ TestCase {
                   JSON.stringify(stickFigures()))
         tryCompare(findChild(d, "rcStatusText"), "text", "Status: Radio is calibrated", 5000)
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         tryVerify(function() { return stickFigures().join("") === "" }, 5000, JSON.stringify(stickFigures()))
         compare(findChild(d, "rcStatusText").text, "")
     }
@@ -1118,12 +1124,13 @@ TestCase {
             verify(bench.sendChannels([1100, 1200, 1300, 1400, 1500, 1500, 1500, 1500]))
             tryVerify(function() { return stickFigures()[0] === "1400" }, 5000, JSON.stringify(stickFigures()))
             bench.disconnectVehicle()
-            tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+            Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed",
+                        linkReport)
             tryVerify(function() { return stickFigures().join("") === "" }, 5000, "no vehicle: " + stickFigures())
         }
         verify(bench.connectToPx4With(data.px4))
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, 5000)
-        tryVerify(function() { return bench.downloads() > 0 }, kDownload, "parameter download")
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, 5000, "link open", linkReport)
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kDownload, "parameter download", linkReport)
         var d = dashboard()
         d.refreshOnView()
         // No RC_CHANNELS yet: nothing to show, nothing to judge.

@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import LocalStringsLib 1.0
 import UIUpdaterLib 1.0
+import "../../qml/Waits.js" as Waits
 
 // The keys on every message box the QML source declares whose accept acts,
 // found by reading the source (BoxScan.h), in the real root window against
@@ -19,6 +20,11 @@ TestCase {
     id: testCase
     name: "QuestionKeys"
     when: windowShown
+
+    // Where the link stopped, for a wait that ran out (made then).
+    function linkReport() {
+        return bench.linkReport()
+    }
 
     property var window: null
     readonly property int kWait: 30000
@@ -75,7 +81,7 @@ TestCase {
 
     function cleanup() {
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         window = null
     }
 
@@ -87,10 +93,11 @@ TestCase {
         }
         bench.setNextDroneId(droneId)
         verify(start(), "vehicle started")
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait, "link open")
-        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
-        tryVerify(function() { return bench.vehicleHeard() }, kWait, "a heartbeat")
-        tryCompare(MySerialPort, "droneIdProperty", droneId, kWait)
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, kWait, "link open", linkReport)
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kWait, "parameter download", linkReport)
+        Waits.until(testCase, function() { return bench.vehicleHeard() }, kWait, "a heartbeat", linkReport)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === droneId }, kWait,
+                    "drone id " + droneId, linkReport)
         // The download over, "established" and what follows it in turn.
         tryVerify(function() {
             return window.modalOnView && window.modalOnView.objectName === "portConnectedMessage"
@@ -467,6 +474,7 @@ TestCase {
         verify(question.opened, "the question was answered")
         verify(MySerialPort.isSerialPortOpen(), "the link ended")
         mouseClick(findChild(question, "messageOkButton"))
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the link after the click")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the link after the click",
+                    linkReport)
     }
 }

@@ -8,6 +8,7 @@ import FlightNotificationsLib 1.0
 import SensorComponentControllerLib 1.0
 import UIUpdaterLib 1.0
 import HandleMavlinkResponseLib 1.0
+import "../../qml/Waits.js" as Waits
 
 // Every dialog, question, progress box and busy state of a vehicle when its
 // link closes, in the real root window against the simulated vehicle over
@@ -19,6 +20,11 @@ TestCase {
     id: testCase
     name: "LinkLifetime"
     when: windowShown
+
+    // Where the link stopped, for a wait that ran out (made then).
+    function linkReport() {
+        return bench.linkReport()
+    }
 
     property var window: null
     readonly property int kWait: 30000
@@ -61,7 +67,7 @@ TestCase {
 
     function cleanup() {
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         window = null
     }
 
@@ -79,9 +85,9 @@ TestCase {
 
     function connectTo(params, droneId) {
         startVehicle(params, droneId)
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait)
-        tryVerify(function() { return bench.downloads() > 0 }, kWait, "parameter download")
-        tryVerify(function() { return bench.vehicleHeard() }, kWait, "a heartbeat")
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, kWait, "link open", linkReport)
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kWait, "parameter download", linkReport)
+        Waits.until(testCase, function() { return bench.vehicleHeard() }, kWait, "a heartbeat", linkReport)
     }
 
     function loseLink(how) {
@@ -89,7 +95,7 @@ TestCase {
             MySerialPort.closeSerialPort(1)
         else
             bench.pullLink()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "link closed")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "link closed", linkReport)
     }
 
     // A page of the configuration window made over the root window's content.
@@ -432,7 +438,8 @@ TestCase {
     function test_flightRecordedOnEveryPage(data) {
         bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
         connectTo(vehicleA, "VEHICLE_A")
-        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === "VEHICLE_A" }, kWait,
+                    "drone id VEHICLE_A", linkReport)
         tryCompare(UIUpdater, "knownMode", "STABILIZE", kWait)
         if (data.page === "") {
             window.navBar.handAction("Flyview")
@@ -469,7 +476,8 @@ TestCase {
     function test_swapThenFlight() {
         bench.setNextBanner(["ArduCopter V4.5.7 (2a3dc4b7)"])
         connectTo(vehicleA, "VEHICLE_A")
-        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === "VEHICLE_A" }, kWait,
+                    "drone id VEHICLE_A", linkReport)
         window.navBar.handAction("Flyview")
         tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
         var before = bench.notificationRows().length
@@ -480,7 +488,8 @@ TestCase {
         var losses = bench.lossesNoticed()
         bench.swapVehicle()
         tryVerify(function() { return bench.lossesNoticed() > losses }, kWait, "the swap noticed")
-        tryVerify(function() { return !MySerialPort.vehicleIdentifying && bench.vehicleHeard() }, kWait)
+        Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying && bench.vehicleHeard() }, kWait, "the vehicle heard and identified",
+                    linkReport)
         verify(bench.beat(3), "the new vehicle's heartbeats handled")
         bench.setVehicleArmed(true)
         tryVerify(function() { return stateRows(newRows()).length === 1 }, kWait, "armed: " + newRows())
@@ -504,14 +513,16 @@ TestCase {
         bench.setNextBanner(["CubeOrange 004E0031 3137510A 39393638"])
         bench.holdNextDroneId()
         connectTo(vehicleA, "VEHICLE_A")
-        tryCompare(MySerialPort, "droneIdProperty", "004E00313137510A39393638", kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === "004E00313137510A39393638" }, kWait,
+                    "drone id 004E00313137510A39393638", linkReport)
         window.navBar.handAction("Flyview")
         tryVerify(function() { return window.getCurrentViewName() === "Flyview" }, kWait)
         bench.sendStatusText("A before its id")
         tryVerify(function() { return bench.notificationRows()[0] === "004E00313137510A39393638|A before its id" },
                   kWait, "a row under the banner's id")
         bench.sendDroneId()
-        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_A", kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === "VEHICLE_A" }, kWait,
+                    "drone id VEHICLE_A", linkReport)
         bench.sendStatusText("A after its id")
         // The vehicle's words are its own once its answers prove who said them.
         tryVerify(function() { return bench.notificationRows().indexOf("VEHICLE_A|A after its id") >= 0 },
@@ -519,7 +530,8 @@ TestCase {
         loseLink("pull")
         bench.setNextBanner(["CubeOrange 11110000 22220000 33330000"])
         connectTo(vehicleB, "VEHICLE_B")
-        tryCompare(MySerialPort, "droneIdProperty", "VEHICLE_B", kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === "VEHICLE_B" }, kWait,
+                    "drone id VEHICLE_B", linkReport)
         var rows = []
         var ids = []
         tryVerify(function() {
@@ -568,7 +580,8 @@ TestCase {
                   "the copter on every page: " + copterLeft())
 
         bench.silenceVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "heartbeats lost")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "heartbeats lost",
+                    linkReport)
         var lost = answerUntil("linkLostMessage")
         lost.okButtonClickSignal()
         tryVerify(function() { return copterLeft().length === 0 }, kWait,
@@ -576,8 +589,8 @@ TestCase {
         compare(MySerialPort.fmuvProperty, "")
 
         verify(bench.connectToPx4(), "PX4 started")
-        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kWait)
-        tryVerify(function() { return bench.downloads() > 0 }, kWait, "the PX4's download")
+        Waits.until(testCase, function() { return MySerialPort.isSerialPortOpen() }, kWait, "link open", linkReport)
+        Waits.until(testCase, function() { return bench.downloads() > 0 }, kWait, "the PX4's download", linkReport)
         tryVerify(function() { return child(d, "firmwareText").text.indexOf("1.14.0") >= 0 }, kWait,
                   "the PX4's version")
         tryVerify(function() { return listed("SYS_AUTOSTART") }, kWait, "the PX4's parameters")
@@ -601,7 +614,8 @@ TestCase {
         page = window.getCurrentViewName()
         var downloads = bench.downloads()
         bench.restartVehicleUnasked()
-        tryVerify(function() { return bench.downloads() > downloads }, kWait, "the list read again")
+        Waits.until(testCase, function() { return bench.downloads() > downloads }, kWait, "the list read again",
+                    linkReport)
         port.firstUseSteps()
         compare(window.getCurrentViewName(), page)
         loseLink("disconnect")
@@ -646,7 +660,8 @@ TestCase {
             bench.silenceVehicle()
         else
             bench.pullLink()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the end noticed")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the end noticed",
+                    linkReport)
         var box = answerUntil("linkLostMessage")
         compare(box.messageDescription, words)
         tryVerify(function() {
@@ -711,7 +726,7 @@ TestCase {
         bench.shoot(window, "identity-restarted-" + name)
         popup.close()
 
-        tryVerify(function() { return bench.downloads() > 1 }, kWait, "the list read again")
+        Waits.until(testCase, function() { return bench.downloads() > 1 }, kWait, "the list read again", linkReport)
         // As the connection page's Disconnect does it: its boxes come in turn.
         child(window, "mainWindowSerialPort").releaseModals()
         loseLink("disconnect")

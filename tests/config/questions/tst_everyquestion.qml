@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import LocalStringsLib 1.0
+import "../../qml/Waits.js" as Waits
 
 // Every message box the QML source declares whose accept can reach a
 // vehicle, found by reading the source (BoxScan.h), in the real root window
@@ -16,6 +17,11 @@ TestCase {
     id: testCase
     name: "EveryQuestion"
     when: windowShown
+
+    // Where the link stopped, for a wait that ran out (made then).
+    function linkReport() {
+        return bench.linkReport()
+    }
 
     property var window: null
     readonly property int kWait: 30000
@@ -66,7 +72,7 @@ TestCase {
 
     function cleanup() {
         bench.disconnectVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() })
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, 5000, "link closed", linkReport)
         bench.setStationTimeUnit(1000)
         window = null
     }
@@ -82,15 +88,13 @@ TestCase {
         waitOrSay(function() { return MySerialPort.isSerialPortOpen() }, "link open")
         waitOrSay(function() { return bench.downloads() > 0 }, "parameter download")
         waitOrSay(function() { return bench.vehicleHeard() }, "a heartbeat")
-        tryCompare(MySerialPort, "droneIdProperty", droneId, kWait)
+        Waits.until(testCase, function() { return MySerialPort.droneIdProperty === droneId }, kWait,
+                    "drone id " + droneId, linkReport)
     }
 
     // A wait that says, when it runs out, where the connection stopped.
     function waitOrSay(condition, what) {
-        var timer = new Date()
-        while (!condition() && new Date() - timer < kWait)
-            wait(50)
-        verify(condition(), what + " within " + kWait + " ms: " + bench.linkReport())
+        Waits.until(testCase, condition, kWait, what, linkReport)
     }
 
     function endLink(how) {
@@ -206,8 +210,10 @@ TestCase {
         if (data.how === "another vehicle") {
             // The new vehicle is on A's link: it starts as a new vehicle
             // does, with its own parameter download.
-            tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
-            tryVerify(function() { return bench.vehicleHeard() }, kWait, "the new vehicle's heartbeat")
+            Waits.until(testCase, function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download",
+                        linkReport)
+            Waits.until(testCase, function() { return bench.vehicleHeard() }, kWait, "the new vehicle's heartbeat",
+                        linkReport)
         } else {
             connectTo(vehicleB, "VEHICLE_B")
         }
@@ -366,7 +372,8 @@ TestCase {
         tryCompare(connected, "visible", false)
         if (data.how === "heartbeats")
             bench.resumeHeartbeats()
-        tryVerify(function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download")
+        Waits.until(testCase, function() { return bench.downloads() > downloads }, kWait, "the new vehicle's download",
+                    linkReport)
         progress.visibleChanged.disconnect(countShown)
         compare(progressShown, 1, "the download's progress box")
         established()
@@ -382,7 +389,7 @@ TestCase {
         connectTo(vehicleA, "VEHICLE_A")
         established()
         bench.pullLink()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "link closed")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "link closed", linkReport)
         var seen = ["portConnectedMessage"].concat(answerInTurn())
         verify(seen.indexOf("linkLostMessage") >= 0, seen)
         verify(seen.indexOf("welcomePopup") < 0, "greeted a closed link: " + seen)

@@ -8,6 +8,7 @@ import LocalStringsLib 1.0
 import LogDownloadControllerLib 1.0
 import StyleGlobalConstsLib 1.0
 import RestApiHelperLib 1.0
+import "../../qml/Waits.js" as Waits
 
 // A new operator's first hour in the real root window, in both themes: every
 // page of every group opens and is built unless the README still lists it as
@@ -21,6 +22,11 @@ TestCase {
     id: testCase
     name: "OperatorHour"
     when: windowShown
+
+    // Where the link stopped, for a wait that ran out (made then).
+    function linkReport() {
+        return bench.linkReport()
+    }
 
     property var window: null
     readonly property int kWait: 15000
@@ -488,7 +494,8 @@ TestCase {
         findChild(list, "binDownloadButton").clicked()
         tryCompare(list, "busy", true)
         bench.silenceVehicle()
-        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the silence noticed")
+        Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "the silence noticed",
+                    linkReport)
         var line = findChild(list, "binSaveFolder")
         var silent = LocalStrings.getLocalTextValue("logDownloadVehicleSilent")
         tryCompare(line, "text", silent, kWait)

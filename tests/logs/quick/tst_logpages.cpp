@@ -59,10 +59,26 @@ public:
             // logs earlier meets a vehicle still beginning.
             QSignalSpy done(link, &MySerialPort::paramDownloadSuccessfully);
             link->openSerialPort();
-            if (!done.wait(20000) && done.isEmpty())
+            QString why;
+            if (!waitreport::waitFor([&] { return !done.isEmpty(); }, 20000, QStringLiteral("parameter download"),
+                                     [this] { return linkReport(); }, &why)) {
+                qWarning().noquote() << why;
                 return false;
+            }
         }
+        if (!link->isSerialPortOpen())
+            qWarning().noquote() << "The link closed after its download:" << linkReport();
         return link->isSerialPortOpen();
+    }
+    // The station's and the vehicle's state, and the log controller's, for
+    // a wait that ran out to say where it stopped.
+    Q_INVOKABLE QString linkReport() const
+    {
+        const LogDownloadController *logs = LogDownloadController::instance();
+        return waitreport::linkState(m_sim)
+               + QStringLiteral("; logs: requesting list %1, unanswered %2, incomplete %3, downloading %4")
+                     .arg(waitreport::yesNo(logs->requestingList()), waitreport::yesNo(logs->listUnanswered()),
+                          waitreport::yesNo(logs->listIncomplete()), waitreport::yesNo(logs->downloadingLogs()));
     }
     Q_INVOKABLE void disconnectVehicle()
     {

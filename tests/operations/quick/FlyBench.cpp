@@ -445,3 +445,8 @@ QString FlyBench::shotDir() const
 {
     return qEnvironmentVariable("SKYHOLD_SHOT_DIR");
 }
+
+QString FlyBench::linkReport() const
+{
+    return waitreport::linkState(m_vehicle.get());
+}

@@ -37,6 +37,9 @@ public:
     // parameters).
     Q_INVOKABLE bool connectPx4Vehicle(const QVariantMap &params);
     Q_INVOKABLE void disconnectVehicle();
+    // The station's and the vehicle's state, for a wait that ran out to say
+    // where it stopped (made when it ran out).
+    Q_INVOKABLE QString linkReport() const;
     // The telemetry timeout ends the vehicle (without its wait) and a
     // vehicle beats again on the open link: the same one or, when `same` is
     // false, another one of another uid. True once the station judged it.

@@ -42,6 +42,9 @@ public:
                               {QStringLiteral("ANGLE_MAX"), 3000, MAV_PARAM_TYPE_REAL32}});
         return simlink::connectTo(*m_sim, kUnitMs, kWaitMs);
     }
+    // The station's and the vehicle's state, for a wait that ran out to say
+    // where it stopped (made when it ran out).
+    Q_INVOKABLE QString linkReport() const { return waitreport::linkState(m_sim.get()); }
     Q_INVOKABLE bool vehicleKnown() const
     {
         return MySerialPort::getInstance()->vehicle().uid() != 0;

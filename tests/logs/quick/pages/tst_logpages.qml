@@ -7,6 +7,7 @@ import LogDownloadControllerLib 1.0
 import FileManagerLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
+import "../../../qml/Waits.js" as Waits
 
 // What the operator sees on the log analyser page, in the "Bin Files" dialog
 // and on the log list tab page, against the simulated vehicle.
@@ -65,9 +66,33 @@ Item {
             return child(page, "binfilesMessageBox")
         }
 
+        // Pressed as an operator presses it: once it is enabled. When it
+        // stays disabled, the failure says what it waits for.
         function clickButton(item) {
-            verify(item.enabled, item.objectName + " enabled")
+            Waits.untilEnabled(testCase, item, 10000, function() { return buttonReport(item) })
             item.clicked()
+        }
+
+        // The vehicle's list read: its request ended, with these rows. The
+        // end first: the rows an earlier case left in the list are no answer.
+        function listRead(list, rows) {
+            Waits.until(testCase, function() {
+                return !LogDownloadController.requestingList && list.count === rows
+            }, 10000, rows + " rows of the vehicle's list", function() { return buttonReport(null) })
+        }
+
+        // What the list's buttons wait for (rows of the vehicle's list, no
+        // download running), the link's state and the controller's.
+        function buttonReport(item) {
+            var words = []
+            var box = page ? findChild(page, "binfilesMessageBox") : null
+            if (box)
+                words.push("dialog: visible " + box.visible + ", rows " + box.hasRows + ", busy " + box.busy
+                           + ", outcome \"" + box.outcome + "\"")
+            var list = page ? findChild(page, "binFileList") : null
+            if (list)
+                words.push("list count " + list.count)
+            return words.concat([bench.linkReport()]).join("; ")
         }
 
         // The window's content with its overlay (where the dialogs are) saved
@@ -176,8 +201,7 @@ Item {
             child(page, "downloadbinfile").clicked()
             tryCompare(dialog(), "opened", true)
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 3, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 3)
             compare(cellText(list, 0, 0), "1")
             compare(cellText(list, 1, 2), "2_LogFile")
             compare(cellText(list, 0, 1), "2023-11-14 22:13:20")
@@ -227,8 +251,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             list.selectRow(1)
             clickButton(child(dialog().contentItem, "binDownloadButton"))
             var box = child(dialog(), "binSignatureBox")
@@ -272,7 +295,7 @@ Item {
             compare(child(page, "binSaveFolder").text, "Downloaded logs will be saved in: " + bench.downloadsFolder())
             tryCompare(LogDownloadController, "requestingList", false, 10000)
             list.selectRow(0)
-            child(page, "binDownloadButton").clicked()
+            clickButton(child(page, "binDownloadButton"))
             var box = child(page, "binSignatureBox")
             tryCompare(box, "visible", true, 20000)
             box.okButtonClickSignal()
@@ -331,8 +354,7 @@ Item {
             compare(list.count, 0)
             bench.setLogFault("")
             dialog().scan()
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             compare(problem.visible, false)
             child(dialog().contentItem, "binCancelButton").clicked()
         }
@@ -346,8 +368,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 1, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 1)
             bench.setLogFault("sameBin")
             var download = child(dialog().contentItem, "binDownloadButton")
             clickButton(download)
@@ -383,8 +404,7 @@ Item {
             child(page, "downloadbinfile").clicked()
             tryCompare(dialog(), "opened", true)
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 3, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 3)
             // The vehicle sends slowly, so the running status is on the row.
             bench.setBandwidth(600)
             clickButton(child(dialog().contentItem, "binDownloadButton"))
@@ -452,8 +472,7 @@ Item {
             load("qrc:/LogAnalyzer/LogAnalysisWin.qml")
             child(page, "downloadbinfile").clicked()
             var list = child(dialog().contentItem, "binFileList")
-            tryCompare(list, "count", 1, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 1)
             var box = child(dialog(), "binSignatureBox")
             var saveFolder = child(dialog().contentItem, "binSaveFolder")
             if (data.stage === "download") {
@@ -525,8 +544,7 @@ Item {
                 host = dialog()
             }
             var list = child(host, "binFileList")
-            tryCompare(list, "count", 2, 10000)
-            tryCompare(LogDownloadController, "requestingList", false, 10000)
+            listRead(list, 2)
             // The second log: the question asked again is about it, not
             // about whatever row the list has when it fills again.
             list.selectRow(1)
@@ -566,8 +584,7 @@ Item {
                 compare(box.shownText, text("logSignAskedAgain") + "\n\n" + question)
                 verify(child(box, "messageCancelButton").visible)
                 // The list is back with no scan pressed.
-                tryCompare(list, "count", 2, 10000)
-                tryCompare(LogDownloadController, "requestingList", false, 10000)
+                listRead(list, 2)
                 verify(bench.listRequests() > requests)
                 compare(child(list, "binListProblem").visible, false)
                 if (data.yesAfterMs)

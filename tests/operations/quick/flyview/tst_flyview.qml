@@ -8,6 +8,7 @@ import FlightStatesticsLib 1.0
 import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
+import "../../../qml/Waits.js" as Waits
 
 // The fly view over the real back end and the simulated vehicle on TCP: the
 // Arm and Disarm questions in the three link and arm states and what their
@@ -46,7 +47,8 @@ Item {
             // this one.
             bench.sendHeartbeat(0x51, 0)
             tryCompare(UIUpdater, "vehicleArmingStatus", "DISARMED")
-            tryVerify(function() { return !MySerialPort.vehicleIdentifying }, 10000)
+            Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying }, 10000,
+                        "the vehicle identified", function() { return bench.linkReport() })
             var component = Qt.createComponent("qrc:/Flyview/Flyview.qml")
             compare(component.status, Component.Ready, component.errorString())
             page = createTemporaryObject(component, stage, { width: stage.width, height: stage.height })
@@ -475,7 +477,8 @@ Item {
             // A vehicle that beats quickly is silent soon.
             bench.setSilenceMs(300)
             bench.beatEvery(50)
-            tryVerify(function() { return !MySerialPort.vehicleIdentifying })
+            Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying }, 5000,
+                        "the vehicle identified", function() { return bench.linkReport() })
             CommandSender.dismissEnds()
             Driver.choose(testCase, selector, 5)
             tryVerify(function() { return sent(kSetMode).length === 1 })

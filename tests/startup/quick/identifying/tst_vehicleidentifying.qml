@@ -4,6 +4,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
+import "../../../qml/Waits.js" as Waits
 
 TestCase {
     id: testCase
@@ -60,7 +61,8 @@ TestCase {
         var box = openQuestion()
         compare(box.shownText, "Arm the vehicle?")
         bench.silenceWithoutAnswer()
-        tryCompare(MySerialPort, "vehicleIdentifying", true, 20000)
+        Waits.until(testCase, function() { return MySerialPort.vehicleIdentifying }, 20000, "the vehicle in doubt",
+                    function() { return bench.linkReport() })
         // One sign for every page, in the title as well.
         tryCompare(banner(), "visible", true)
         compare(banner().text, text("vehicleIdentifying"))
@@ -74,7 +76,8 @@ TestCase {
             bench.answerAsAnother()
         else
             bench.answer()
-        tryCompare(MySerialPort, "vehicleIdentifying", false, 20000)
+        Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying }, 20000, "the vehicle identified",
+                    function() { return bench.linkReport() })
         tryCompare(banner(), "visible", false)
         verify(window.title.indexOf(text("serialPortStatusIdentifying")) < 0, window.title)
         if (data.another) {
