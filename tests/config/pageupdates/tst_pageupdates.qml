@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import "../../connection/Driver.js" as Driver
+import "../../qml/Waits.js" as Waits
 
 // Every page of the configuration window with an Update (its bound fields,
 // switches, option boxes and choosers sent through ParamBindings), kept open
@@ -166,7 +167,8 @@ TestCase {
         Driver.pause(testCase)
         mouseClick(child("connectButton"))
         var done = child("portConnectedMessage")
-        tryCompare(done, "visible", true, kWait, bench.linkReport())
+        Waits.until(testCase, function() { return done.visible }, kWait, "the connected box",
+                    function() { return bench.linkReport() })
         Driver.pause(testCase)
         mouseClick(findChild(done, "messageOkButton"))
         tryCompare(done, "visible", false)
@@ -296,13 +298,14 @@ TestCase {
             bench.swapVehicleTo(paramsOf(copter))
             // The next vehicle on the link is told as a connection is.
             var done = child("portConnectedMessage")
-            tryCompare(done, "visible", true, kWait, bench.linkReport())
+            Waits.until(testCase, function() { return done.visible }, kWait, "the connected box",
+                    function() { return bench.linkReport() })
             Driver.pause(testCase)
             mouseClick(findChild(done, "messageOkButton"))
             tryCompare(done, "visible", false)
         }
-        tryVerify(function() { return bench.downloads() > 0 && MySerialPort.isSerialPortOpen() }, kWait,
-                  "the list of step " + step + ": " + bench.linkReport())
+        Waits.until(testCase, function() { return bench.downloads() > 0 && MySerialPort.isSerialPortOpen() }, kWait,
+                    "the list of step " + step, function() { return bench.linkReport() })
         tryVerify(function() { return bench.vehicleHeard() && !MySerialPort.vehicleIdentifying }, kWait)
         answerBoxes()
         // The page follows the vehicle's words as they come.

@@ -5,6 +5,7 @@ import UIUpdaterLib 1.0
 import LocalStringsLib 1.0
 import LinkLifetimeLib 1.0
 import "../../connection/Driver.js" as Driver
+import "../../qml/Waits.js" as Waits
 
 // The fly view and every page of the configuration window (each tab of a
 // page with tabs) kept open while the operator moves the link from one vehicle to another
@@ -146,7 +147,8 @@ TestCase {
         Driver.pause(testCase)
         mouseClick(child("connectButton"))
         var done = child("portConnectedMessage")
-        tryCompare(done, "visible", true, kWait, bench.linkReport())
+        Waits.until(testCase, function() { return done.visible }, kWait, "the connected box",
+                    function() { return bench.linkReport() })
         Driver.pause(testCase)
         mouseClick(findChild(done, "messageOkButton"))
         tryCompare(done, "visible", false)
