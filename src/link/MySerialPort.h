@@ -735,6 +735,8 @@ private:
     QMap<int, QString> m_effectsNotShown;
     // The words for a reboot the vehicle accepted and never did.
     static QString rebootNotSeenWords();
+    static QString rebootNotBackWords();
+    void withdrawRebootVerdicts();
     // What the pages were last told of the autopilot's kind.
     bool m_px4Told = false;
     // The connection's requests wait for the autopilot's first heartbeat:
