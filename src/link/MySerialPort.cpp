@@ -819,13 +819,11 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         // Closed only until the next write opens it again: the vehicle
         // fell silent, the link is not gone. A vehicle that was heard ends
         // as at any silence (in the silence's words, whatever was open for
-        // it; begun anew when it answers again, however soon): the link,
-        // its peers forgotten, listens again at once, as the station sends
-        // nothing that would open it while no vehicle speaks.
+        // it; begun anew when it answers again, however soon). The station
+        // stays connected, so that its next frame opens the link again.
         closeLink();
         if (m_vehicleHeard) {
-            commDataLost();
-            openLink(QIODevice::ReadWrite);
+            commDataLost(true);
         } else {
             m_linkEndReason = LinkLifetime::VehicleSilent;
             forgetVehicle();
@@ -1362,7 +1360,7 @@ void MySerialPort::telemetryTimedOut()
         commDataLost();
 }
 
-void MySerialPort::commDataLost()
+void MySerialPort::commDataLost(bool stayConnected)
 {
     const LinkTransport::TelemetryLoss loss = m_transport->onTelemetryLoss();
     const bool report = loss == LinkTransport::TelemetryLoss::Suspend
@@ -1380,8 +1378,10 @@ void MySerialPort::commDataLost()
         emit commLostFromTransmitter();
         if (loss == LinkTransport::TelemetryLoss::Suspend)
             m_vehicleHeard = false;
-        m_connected = false;
-        emit connectionPropertyChanged();
+        if (!stayConnected) {
+            m_connected = false;
+            emit connectionPropertyChanged();
+        }
         // Silence is an end like any other: the vehicle is forgotten, and
         // whoever beats on the link next starts from nothing. What it
         // reported of its flight waits for it, should it prove to come back.

@@ -410,7 +410,10 @@ public slots:
     void readDataBluetooth(QByteArray inData);
     void readData(QByteArray mdata);
     void sendHeartbeatMessage(bool sendFirst = false);
-    void commDataLost();
+    // The vehicle fell silent: it ends in the silence's words and begins anew
+    // when it answers; `stayConnected` keeps the station connected (a UDP
+    // link closed by the silence, opened again by the next frame).
+    void commDataLost(bool stayConnected = false);
     void receiveFirmwareVersion(mavlink_message_t message);
     void checkDirectory();
     void callAfterParameterDownload();
