@@ -784,7 +784,7 @@ void MySerialPort::handleLinkLoss()
     if (m_vehicleHeard || m_commLost == 1) {
         // The reboot this vehicle was asked for and is not yet back from
         // takes the link with it; any other end is a loss.
-        if (m_vehicle.rebootExpected()) {
+        if (m_vehicle.rebootAskedOrExpected()) {
             emit manualRebootSignal();
         } else {
             m_linkEndKey = QStringLiteral("linkLost");
@@ -1372,7 +1372,7 @@ void MySerialPort::commDataLost(bool stayConnected)
         // Silent since the reboot it was asked for, and not back: said as
         // such, not as a vehicle that merely stopped answering.
         m_linkEndKey = !heard                      ? QStringLiteral("portDisconnected")
-                       : m_vehicle.rebootExpected() ? QStringLiteral("rebootNotBackSilent")
+                       : m_vehicle.rebootAskedOrExpected() ? QStringLiteral("rebootNotBackSilent")
                                                     : QStringLiteral("vehicleSilent");
         m_linkEndReason = LinkLifetime::VehicleSilent;
         emit commLostFromTransmitter();

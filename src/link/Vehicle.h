@@ -211,7 +211,10 @@ public:
     void rebootAccepted();
     // The vehicle refused the reboot or never answered it: it stays up.
     void rebootNotDone();
-    bool rebootExpected() const { return m_rebootExpected; }
+    // The vehicle said yes to a reboot it is not back from yet.
+    bool rebootExpected() const { return m_rebootExpected && m_rebootYes; }
+    // The same, or a reboot asked of it and not yet answered.
+    bool rebootAskedOrExpected() const { return m_rebootExpected; }
     // Whether the vehicle fell silent (or was in doubt) since it accepted
     // the reboot it is expected back from.
     bool rebootSilenceSeen() const { return m_rebootExpected && m_rebootGap; }

@@ -71,7 +71,7 @@ private slots:
         // The operator's yes to the question naming the restart.
         WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         controller.rebootVehicle();
-        QVERIFY(m_link->vehicle().rebootExpected());
+        QVERIFY(m_link->vehicle().rebootAskedOrExpected());
         QTRY_COMPARE(reboots().size(), 1);
         const mavlink_command_long_t c = reboots().first();
         QCOMPARE(c.param1, 1.0f);
@@ -95,7 +95,7 @@ private slots:
         const auto cmds = caltest::commands(*m_sim);
         QCOMPARE(cmds.size(), 2);
         QCOMPARE(cmds.first().command, caltest::wire(MAV_CMD_PREFLIGHT_STORAGE));
-        QVERIFY(m_link->vehicle().rebootExpected());
+        QVERIFY(m_link->vehicle().rebootAskedOrExpected());
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), 0);
     }
 };

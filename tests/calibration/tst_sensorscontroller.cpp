@@ -320,7 +320,7 @@ private slots:
             QVERIFY(caltest::syncFromVehicle(m_sim));
             QVERIFY(logLines(controller).isEmpty());
         }
-        QVERIFY(MySerialPort::getInstance()->vehicle().rebootExpected());
+        QVERIFY(MySerialPort::getInstance()->vehicle().rebootAskedOrExpected());
         QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
         const mavlink_command_long_t c = caltest::commands(*m_sim).last();
         QCOMPARE(c.command, caltest::wire(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN));

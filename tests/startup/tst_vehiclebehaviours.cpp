@@ -431,8 +431,9 @@ private slots:
         QSignalSpy rebootWords(link(), &MySerialPort::manualRebootSignal);
         WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         LinkHooks::instance().rebootVehicle();
-        QVERIFY(link()->vehicle().rebootExpected());
-        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().rebootExpected(), kWait);
+        QVERIFY(link()->vehicle().rebootAskedOrExpected());
+        QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().rebootAskedOrExpected(), kWait);
         QCOMPARE(m_sim->reboots(), 0);
 
         m_sim->closePeer();

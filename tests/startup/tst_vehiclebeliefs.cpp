@@ -238,7 +238,7 @@ private slots:
             break;
         case NeverDone:
             // It goes on as it was: the yes alone is no reboot, said so.
-            QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().rebootExpected(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().rebootAskedOrExpected(), kWait);
             QCOMPARE(m_sim->reboots(), 0);
             break;
         case NeverBack:
@@ -250,7 +250,7 @@ private slots:
             break;
         }
         QCOMPARE(rebootWords.count(), 0);
-        QVERIFY(!link()->vehicle().rebootExpected());
+        QVERIFY(!link()->vehicle().rebootAskedOrExpected());
 
         // Later, the link is lost: over TCP its socket goes; over UDP the
         // vehicle stops for good.
