@@ -6,9 +6,11 @@ import FlightNotificationsLib 1.0
 import TerrainSettingsLib 1.0
 import safetyLib 1.0
 
-// The fly view's failsafe warnings: one "Flight" notification when a
-// condition starts, none while it lasts, one more when it starts again after
-// it ended. A check runs every checkIntervalMs:
+// The fly view's failsafe warnings: one "Flight" notification when the RC
+// failsafe starts, none while it lasts, one more when it starts again after
+// it ended; the battery failsafe's state for the view's banner (its row is
+// the vehicle model's, written whatever page is shown). A check runs every
+// checkIntervalMs:
 // - RC failsafe ("noRCRecFai"): FS_THR_ENABLE is not 0 and, once an
 //   RC_CHANNELS has arrived, the throttle PWM is below FS_THR_VALUE;
 // - battery failsafe: BATT_FS_LOW_ACT is not 0 and the system voltage
@@ -29,7 +31,7 @@ Item {
     property bool rcFailsafeActive: false
     property bool batteryFailsafeActive: false
     property double lowVoltage: 0
-    readonly property string batteryFailsafeText: "Voltage below threshold, Battery Failsafe"
+    readonly property string batteryFailsafeText: LocalStrings.getLocalTextValue("batteryFailsafeRow")
     readonly property var settingNames: ["BATT_FS_LOW_ACT", "BATT_FS_CRT_ACT", "BATT_LOW_VOLT", "BATT_CRT_VOLT",
                                          "FS_THR_ENABLE", "FS_THR_VALUE", "FS_GCS_ENABLE"]
 
@@ -54,10 +56,7 @@ Item {
             notify(LocalStrings.getLocalTextValue("noRCRecFai"))
         rcFailsafeActive = rc
         var volts = UIUpdater.getSystemBatteryVoltage()
-        var battery = lowAction && volts > 0 && volts < lowVoltage
-        if (battery && !batteryFailsafeActive)
-            notify(batteryFailsafeText)
-        batteryFailsafeActive = battery
+        batteryFailsafeActive = lowAction && volts > 0 && volts < lowVoltage
         ++checks
     }
 

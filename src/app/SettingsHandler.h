@@ -165,8 +165,6 @@ public:
     void setHomeAltitude(double value) { setHomeValue(&m_homeAltitude, value); }
 
     Q_INVOKABLE void setHomeLatLongAlt(double homeLatitude, double homeLongitude, double altitude);
-    Q_INVOKABLE void setManualRebootFlag(int flag) { m_manualRebootFlag = flag; }
-    Q_INVOKABLE int getManualRebootFlag() const { return m_manualRebootFlag; }
     Q_INVOKABLE void setSerialCloseFlag(bool status) { m_serialFlag = status; }
     Q_INVOKABLE bool getSerialCloseFlag() const { return m_serialFlag; }
     Q_INVOKABLE int getMapZoomLevel() const { return m_zoomLevel; }
@@ -260,7 +258,6 @@ private:
     double m_homeLatitude = 0.0;
     double m_homeLongitude = 0.0;
     double m_homeAltitude = 0.0;
-    int m_manualRebootFlag = 0;
     bool m_serialFlag = false;
     int m_zoomLevel = 17;
     double m_coveredDist = 0.0;

@@ -7,7 +7,6 @@
 #include "MySerialPort.h"
 #include "ParamWrite.h"
 #include "SensorsComponent.h"
-#include "SettingsHandler.h"
 #include "UIUpdater.h"
 
 #include <QRegularExpression>
@@ -41,10 +40,10 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
 
     // A calibration does not outlive its link: with the vehicle gone no
     // outcome can come, and the next vehicle must not finish this one.
-    connect(m_link, &MySerialPort::vehicleLinkClosed, this,
-            &SensorsComponentController::handleLinkLost);
-    connect(m_link, &MySerialPort::commLostFromTransmitter, this,
-            &SensorsComponentController::handleLinkLost);
+    // A vehicle that fell silent on a link still open ends the run in the
+    // silence's words: connecting again is not what the operator must do.
+    connect(m_link, &MySerialPort::vehicleLinkClosed, this, [this] { handleLinkLost(false); });
+    connect(m_link, &MySerialPort::commLostFromTransmitter, this, [this] { handleLinkLost(true); });
 
     m_cancelWait.setSingleShot(true);
     m_cancelWait.setInterval(kCancelWaitMs);
@@ -80,9 +79,6 @@ SensorsComponentController::SensorsComponentController(QObject *parent)
         } else if (command == MAV_CMD_PREFLIGHT_CALIBRATION
                    && m_calTypeInProgress == CalTypeLevelHorizon) {
             levelHorizonAnswered(false);
-        } else if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN) {
-            // The vehicle stays up: a later link loss is no reboot.
-            SettingsHandler::getInstance()->setManualRebootFlag(0);
         } else if (command == MAV_CMD_PREFLIGHT_CALIBRATION
                    && m_calTypeInProgress == CalTypeAccel && !m_waitingForCancel) {
             // Nothing runs on the vehicle: nothing to cancel.
@@ -500,16 +496,9 @@ void SensorsComponentController::rebootVehicle(int answerWaitMs)
         m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         return;
     }
-    SettingsHandler *settings = SettingsHandler::getInstance();
-    settings->setManualRebootFlag(1);
-    // A refused or unanswered reboot leaves the vehicle up: a later link loss
-    // is no reboot. Told by the sender, as this controller may be gone by
-    // then (the parameter reset's is destroyed at once).
-    CommandSender::instance()->whenEnded(
-        MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, settings, [settings](int outcome, int, const QString &) {
-            if (outcome == CommandSender::Refused || outcome == CommandSender::Unanswered)
-                settings->setManualRebootFlag(0);
-        });
+    // The reboot is expected of the vehicle as the request leaves, and ends
+    // with it (the vehicle model's): this controller may be gone by then
+    // (the parameter reset's is destroyed at once).
     sendCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN, {1, 0, 0, 0, 0, 0, 0}, false, answerWaitMs);
     m_commands.expect(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
     // The link is let go only after the command has left: a write handed over
@@ -746,7 +735,7 @@ QString SensorsComponentController::failureText() const
     return text;
 }
 
-void SensorsComponentController::handleLinkLost()
+void SensorsComponentController::handleLinkLost(bool vehicleSilent)
 {
     if (m_calTypeInProgress == CalTypeNone) {
         // A compass start still waiting for the vehicle's answer has none to
@@ -756,5 +745,5 @@ void SensorsComponentController::handleLinkLost()
     }
     if (m_calTypeInProgress == CalTypeOffboardCompass)
         m_compassCal.abandonCalibration();
-    failCalibration(QStringLiteral("sensorCalLinkLost"));
+    failCalibration(vehicleSilent ? QStringLiteral("sensorCalVehicleSilent") : QStringLiteral("sensorCalLinkLost"));
 }

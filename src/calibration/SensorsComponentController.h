@@ -263,7 +263,7 @@ private slots:
     void handleCompassCalLine(int severity, QString text);
     void handleCompassCalFinished(int result);
     void cancelWaitExpired();
-    void handleLinkLost();
+    void handleLinkLost(bool vehicleSilent);
 
 private:
     void connectLinkSignals();

@@ -120,10 +120,11 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     m_heartbeatTimer->start();
 
     // An accepted reboot that never showed: a later loss is no reboot.
-    // The vehicle's yes to it must not stand alone on the outcome line.
-    connect(&m_vehicle, &Vehicle::rebootNotSeen, this, [this] {
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
-        CommandSender::instance()->showVerdict(rebootNotSeenWords());
+    // The vehicle's yes to it must not stand alone on the outcome line, and
+    // one that went silent and stayed away is said as such.
+    connect(&m_vehicle, &Vehicle::rebootNotSeen, this, [this](bool wentSilent) {
+        withdrawRebootVerdicts();
+        CommandSender::instance()->showVerdict(wentSilent ? rebootNotBackWords() : rebootNotSeenWords());
         emit rebootNotSeen();
     });
     // A vehicle in doubt that never said who it is: another one, for all
@@ -519,6 +520,8 @@ QString MySerialPort::checkWords(const char *key)
         own = "sameVehicleNoAnswer";
     else if (qstrcmp(key, "actionNotSentEnded") == 0)
         own = "sameVehicleEnded";
+    else if (qstrcmp(key, "actionNotSentSilent") == 0)
+        own = "sameVehicleSilent";
     else if (qstrcmp(key, "actionNotSentMoved") == 0)
         own = "sameVehicleMoved";
     else if (qstrcmp(key, "actionNotSentSender") == 0)
@@ -712,7 +715,7 @@ void MySerialPort::forgetVehicle()
     // announces is then no longer the vehicle's word. The model forgets its
     // figures and its download with it.
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
-    dropHeldActions("actionNotSentEnded");
+    dropHeldActions(m_linkEndReason == LinkLifetime::VehicleSilent ? "actionNotSentSilent" : "actionNotSentEnded");
     // The words of a stream are its vehicle's: the next one starts unsaid.
     setStreamWords(QString());
     m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
@@ -730,7 +733,6 @@ void MySerialPort::forgetVehicle()
     // Armed or not is the next vehicle's first heartbeat's to say (the
     // vehicle model forgot it): one still flying when its link comes back
     // must be seen arming anew.
-    SettingsHandler::getInstance()->setManualRebootFlag(0);
     SettingsHandler::getInstance()->setHomeLatLongAlt(0, 0, 0);
     setFirmVersion(QString());
     m_vehicle.params().vehicleEnded(m_vehicle.droneId(), wholeList);
@@ -758,9 +760,12 @@ void MySerialPort::closeSerialPort(int showPopup)
     if (wasOpen)
         closeLink();
     // A link the operator closed was closed, whether a vehicle answered on
-    // it or not; "not established" is for one that never was.
-    m_linkEndKey = m_vehicleHeard ? QStringLiteral("linkClosed") : QStringLiteral("portDisconnected");
+    // it or not (one that fell silent on it included); "not established"
+    // is for one that never was.
+    m_linkEndKey = m_vehicleHeard || m_commLost == 1 ? QStringLiteral("linkClosed")
+                                                     : QStringLiteral("portDisconnected");
     m_vehicleHeard = false;
+    m_commLost = 0;
     forgetVehicle();
     serveStockSystemId();
     if (wasOpen && showPopup != 0)
@@ -774,11 +779,13 @@ void MySerialPort::handleLinkLoss()
     m_linkEndReason = LinkLifetime::LinkPulled;
     if (isLinkOpen())
         closeLink();
-    if (m_vehicleHeard) {
-        SettingsHandler *settings = SettingsHandler::getInstance();
-        if (settings->getManualRebootFlag() != 0) {
+    // A vehicle that fell silent on the link was on it all the same: the
+    // link's end after its silence is a loss too.
+    if (m_vehicleHeard || m_commLost == 1) {
+        // The reboot this vehicle was asked for and is not yet back from
+        // takes the link with it; any other end is a loss.
+        if (m_vehicle.rebootAskedOrExpected()) {
             emit manualRebootSignal();
-            settings->setManualRebootFlag(0);
         } else {
             m_linkEndKey = QStringLiteral("linkLost");
             emit showMessageBoxSerialPortDisconnected();
@@ -793,6 +800,7 @@ void MySerialPort::handleLinkLoss()
     }
     m_vehicleHeard = false;
     m_connected = false;
+    m_commLost = 0;
     emit connectionPropertyChanged();
     stopConnectionTimers();
     forgetVehicle();
@@ -809,10 +817,17 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
         break;
     case LinkTransport::SilenceAction::CloseLink:
         // Closed only until the next write opens it again: the vehicle
-        // fell silent, the link is not gone.
-        m_linkEndReason = LinkLifetime::VehicleSilent;
+        // fell silent, the link is not gone. A vehicle that was heard ends
+        // as at any silence (in the silence's words, whatever was open for
+        // it; begun anew when it answers again, however soon). The station
+        // stays connected, so that its next frame opens the link again.
         closeLink();
-        forgetVehicle();
+        if (m_vehicleHeard) {
+            commDataLost(true);
+        } else {
+            m_linkEndReason = LinkLifetime::VehicleSilent;
+            forgetVehicle();
+        }
         break;
     case LinkTransport::SilenceAction::Disconnect:
         if (!m_vehicleHeard)
@@ -833,7 +848,8 @@ void MySerialPort::disconnectDevice(bool closeBluetooth)
 // The peer closed the link on its own (a TCP vehicle that went away).
 void MySerialPort::onTransportDisconnected(LinkTransport *transport)
 {
-    if (transport == m_transport && m_connected)
+    // A link whose vehicle fell silent is still a link: its end is a loss.
+    if (transport == m_transport && (m_connected || m_vehicleHeard || m_commLost == 1))
         handleLinkLoss();
 }
 
@@ -966,6 +982,10 @@ void MySerialPort::endVehicleOnOpenLink(const QString &words)
 
 void MySerialPort::onCommandEnded(int command, int outcome)
 {
+    // A reboot refused or never answered leaves the vehicle up: a later
+    // end of its link is no reboot.
+    if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN && outcome != CommandSender::Accepted)
+        m_vehicle.rebootNotDone();
     if (outcome == CommandSender::Unanswered) {
         m_effectWatch.unanswered(command);
         return;
@@ -996,6 +1016,11 @@ void MySerialPort::noteModeRequested(uint32_t customMode)
 
 void MySerialPort::noteCommandRequested(int command, const std::array<float, 7> &params)
 {
+    // The reboot is the vehicle's from the moment it is asked: a link that
+    // drops with it (a USB port that goes, a radio that restarts) is the
+    // reboot's, whether its yes came first or not.
+    if (command == MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN && params[0] == 1.0f)
+        m_vehicle.rebootAsked();
     EffectWatch::Effect effect;
     if (CommandEffects::of(command, params, m_effectWatch.reports(), &effect))
         m_effectWatch.requested(effect);
@@ -1334,7 +1359,7 @@ void MySerialPort::telemetryTimedOut()
         commDataLost();
 }
 
-void MySerialPort::commDataLost()
+void MySerialPort::commDataLost(bool stayConnected)
 {
     const LinkTransport::TelemetryLoss loss = m_transport->onTelemetryLoss();
     const bool report = loss == LinkTransport::TelemetryLoss::Suspend
@@ -1343,13 +1368,19 @@ void MySerialPort::commDataLost()
         // The link itself is still open: the vehicle stopped answering, and
         // it begins anew here when it answers again.
         const bool heard = m_vehicleHeard;
-        m_linkEndKey = heard ? QStringLiteral("vehicleSilent") : QStringLiteral("portDisconnected");
+        // Silent since the reboot it was asked for, and not back: said as
+        // such, not as a vehicle that merely stopped answering.
+        m_linkEndKey = !heard                      ? QStringLiteral("portDisconnected")
+                       : m_vehicle.rebootAskedOrExpected() ? QStringLiteral("rebootNotBackSilent")
+                                                    : QStringLiteral("vehicleSilent");
         m_linkEndReason = LinkLifetime::VehicleSilent;
         emit commLostFromTransmitter();
         if (loss == LinkTransport::TelemetryLoss::Suspend)
             m_vehicleHeard = false;
-        m_connected = false;
-        emit connectionPropertyChanged();
+        if (!stayConnected) {
+            m_connected = false;
+            emit connectionPropertyChanged();
+        }
         // Silence is an end like any other: the vehicle is forgotten, and
         // whoever beats on the link next starts from nothing. What it
         // reported of its flight waits for it, should it prove to come back.
@@ -1734,7 +1765,7 @@ void MySerialPort::actOn(Vehicle::Heard heard)
         // Nobody here asked for it (a watchdog, a brown-out, another
         // station): what it holds may have changed, and nothing asked of it
         // before is still under way. It starts as a fresh connection.
-        CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
+        withdrawRebootVerdicts();
         replaceVehicle(strings->getLocalTextValue(QStringLiteral("vehicleRestarted")));
         sayFollowed();
         break;
@@ -1872,13 +1903,23 @@ QString MySerialPort::rebootNotSeenWords()
     return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("rebootAcceptedNotSeen"));
 }
 
+QString MySerialPort::rebootNotBackWords()
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("rebootAcceptedNotBack"));
+}
+
+void MySerialPort::withdrawRebootVerdicts()
+{
+    CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
+    CommandSender::instance()->withdrawVerdict(rebootNotBackWords());
+}
+
 void MySerialPort::readAgainAfterReboot()
 {
-    // The reboot happened: a later loss is no reboot.
-    SettingsHandler::getInstance()->setManualRebootFlag(0);
-    // No echo of a write sent before it can come any more.
+    // The reboot happened (the vehicle model ended its expectation: a later
+    // loss is no reboot). No echo of a write sent before it can come any more.
     m_vehicle.params().unconfirmedWrites().expireAll();
-    CommandSender::instance()->withdrawVerdict(rebootNotSeenWords());
+    withdrawRebootVerdicts();
     CommandSender::instance()->showVehicleEvent(
         LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("vehicleRestarted")), true);
     // What the vehicle holds may have changed with it (a reset, another

@@ -418,7 +418,10 @@ public slots:
     void readDataBluetooth(QByteArray inData);
     void readData(QByteArray mdata);
     void sendHeartbeatMessage(bool sendFirst = false);
-    void commDataLost();
+    // The vehicle fell silent: it ends in the silence's words and begins anew
+    // when it answers; `stayConnected` keeps the station connected (a UDP
+    // link closed by the silence, opened again by the next frame).
+    void commDataLost(bool stayConnected = false);
     void receiveFirmwareVersion(mavlink_message_t message);
     void checkDirectory();
     void callAfterParameterDownload();
@@ -746,6 +749,8 @@ private:
     QMap<int, QString> m_effectsNotShown;
     // The words for a reboot the vehicle accepted and never did.
     static QString rebootNotSeenWords();
+    static QString rebootNotBackWords();
+    void withdrawRebootVerdicts();
     // What the pages were last told of the autopilot's kind.
     bool m_px4Told = false;
     // The connection's requests wait for the autopilot's first heartbeat:

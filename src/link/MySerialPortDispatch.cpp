@@ -4,6 +4,7 @@
 #include "MySerialPort.h"
 
 #include "LinkHooks.h"
+#include "LinkLifetime.h"
 #include "MainWindowGlobalContext.h"
 #include "SettingsHandler.h"
 #include "UIUpdater.h"
@@ -178,6 +179,18 @@ void MySerialPort::handleSysStatus(const mavlink_message_t &msg)
     if (LinkHooks::instance().systemVoltage)
         LinkHooks::instance().systemVoltage(s.voltage_battery);
     m_vehicle.figures().takeSystemVoltage(s.voltage_battery / 1000.0);
+    // The battery failsafe is the vehicle's state, recorded by its model
+    // whatever page is shown, judged by the settings it reported.
+    VehicleRecord::Battery battery;
+    battery.lifetime = LinkLifetime::getInstance()->token();
+    battery.volts = s.voltage_battery == UINT16_MAX ? 0.0 : s.voltage_battery / 1000.0;
+    const QString action = reportedValueText(QStringLiteral("BATT_FS_LOW_ACT"));
+    battery.lowActionOn = !action.isEmpty() && action.toDouble() != 0;
+    battery.lowVolts = reportedValueText(QStringLiteral("BATT_LOW_VOLT")).toDouble();
+    const auto &record = LinkHooks::instance().vehicleEvent;
+    for (const QString &text : m_vehicle.record().battery(battery))
+        if (record)
+            record(text);
 }
 
 void MySerialPort::handleRcChannels(const mavlink_message_t &msg)

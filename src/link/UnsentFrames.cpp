@@ -132,9 +132,11 @@ void UnsentFrames::end(const QByteArray &frame, const char *key, bool own) const
     own = own || ownByKind(f);
     const QString said = words(frame, key);
     CommandSender *sender = CommandSender::instance();
-    const CommandSender::Outcome outcome = qstrcmp(key, "actionNotSentEnded") == 0
-                                               ? CommandSender::LinkClosed
-                                               : CommandSender::Refused;
+    // The vehicle ended (its link, or its silence): its wait ends as cut.
+    const CommandSender::Outcome outcome =
+        qstrcmp(key, "actionNotSentEnded") == 0 || qstrcmp(key, "actionNotSentSilent") == 0
+            ? CommandSender::LinkClosed
+            : CommandSender::Refused;
     int number = 0;
     if (f.msgId != MAVLINK_MSG_ID_PARAM_SET && waitNumber(f, &number)) {
         // Its wait ends in these words, told as its request was (a quiet

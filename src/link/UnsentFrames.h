@@ -30,7 +30,7 @@
 //
 // The words come from the station's texts by key ("actionRefusedInDoubt",
 // "actionNotSentOther", "actionNotSentNoAnswer", "actionNotSentEnded",
-// "actionNotSentMoved"), each with one place for the frame's name.
+// "actionNotSentSilent", "actionNotSentMoved"), each with one place for the frame's name.
 // GUI thread, as the writer is.
 class UnsentFrames
 {

@@ -21,9 +21,13 @@ Vehicle::Vehicle(QObject *parent) : QObject(parent)
     m_rebootBound.setSingleShot(true);
     m_rebootBound.setInterval(m_timings.rebootBoundMs);
     connect(&m_rebootBound, &QTimer::timeout, this, [this] {
-        m_rebootExpected = false;
-        emit rebootNotSeen();
+        const bool silent = m_rebootGap;
+        rebootEnded();
+        emit rebootNotSeen(silent);
     });
+    m_rebootStart.setSingleShot(true);
+    m_rebootStart.setInterval(m_timings.rebootStartMs);
+    connect(&m_rebootStart, &QTimer::timeout, this, &Vehicle::rebootStartDue);
     m_windowClose.setSingleShot(true);
     m_windowClose.setInterval(m_timings.answerWindowMs);
     connect(&m_windowClose, &QTimer::timeout, this, &Vehicle::weighWindow);
@@ -58,6 +62,7 @@ void Vehicle::silenceDue()
         m_silence.start(int(qMax<qint64>(1, silenceMs() - quiet)));
         return;
     }
+    m_rebootGap = true;
     emit fellSilent();
 }
 
@@ -65,6 +70,7 @@ void Vehicle::setTimings(const Timings &t)
 {
     m_timings = t;
     m_rebootBound.setInterval(qMax(1, t.rebootBoundMs));
+    m_rebootStart.setInterval(qMax(1, t.rebootStartMs));
     m_identityBound.setInterval(qMax(1, t.identityBoundMs));
     m_windowClose.setInterval(qMax(1, t.answerWindowMs));
     m_sequence.setQuietMs(t.seriesQuietMs);
@@ -128,8 +134,7 @@ void Vehicle::forget()
     m_identityBound.stop();
     m_silence.stop();
     setConfirmed(true);
-    m_rebootExpected = false;
-    m_rebootBound.stop();
+    rebootEnded();
     m_params.download().forget();
     m_figures.forget();
     m_record.forget();
@@ -150,6 +155,7 @@ Vehicle::Heard Vehicle::doubt()
     // A vehicle that never said who it is cannot prove it is the same.
     if (!hasIdentity() && !m_shared)
         return Heard::Unidentified;
+    m_rebootGap = true;
     setConfirmed(false);
     m_awaitBootTime = m_clockKnown;
     m_pendingAnswer = -1;
@@ -177,8 +183,20 @@ Vehicle::Heard Vehicle::judge(bool same)
     setConfirmed(true);
     if (!same)
         return Heard::OtherVehicle;
-    if (!restarted)
+    // A vehicle that sends no boot time cannot show a restart: back from
+    // the silence that followed its yes to a reboot, it is taken as back
+    // from the reboot (a re-read costs seconds; a loss taken for a reboot
+    // leaves the pilot waiting for a vehicle out of reach).
+    if (!restarted && !(m_rebootExpected && m_rebootGap && !m_clockKnown)) {
+        // Its clock ran on through the silence: no restart in it. Whether
+        // one is still to come is judged as if the silence had not been.
+        if (m_rebootExpected) {
+            m_rebootGap = false;
+            if (m_rebootYes && !m_rebootStart.isActive())
+                QTimer::singleShot(0, this, &Vehicle::rebootStartDue);
+        }
         return Heard::Confirmed;
+    }
     if (m_rebootExpected) {
         rebootSeen();
         // The same machine, not the same state: nothing asked before the
@@ -626,17 +644,57 @@ ParamValueCodec::Encoding Vehicle::paramEncoding(bool *known) const
     return px4() ? ParamValueCodec::Encoding::Bytewise : ParamValueCodec::Encoding::CCast;
 }
 
-void Vehicle::rebootAccepted()
+void Vehicle::rebootAsked()
 {
     m_rebootExpected = true;
+    m_rebootGap = false;
+    m_rebootYes = false;
     m_sinceRebootAccepted.start();
     m_rebootBound.start();
 }
 
+void Vehicle::rebootAccepted()
+{
+    if (!m_rebootExpected)
+        m_rebootGap = false;
+    m_rebootExpected = true;
+    m_rebootYes = true;
+    m_sinceRebootAccepted.start();
+    m_rebootBound.start();
+    m_rebootStart.start();
+}
+
+void Vehicle::rebootNotDone()
+{
+    rebootEnded();
+}
+
 void Vehicle::rebootSeen()
 {
+    rebootEnded();
+}
+
+void Vehicle::rebootEnded()
+{
     m_rebootExpected = false;
+    m_rebootGap = false;
+    m_rebootYes = false;
     m_rebootBound.stop();
+    m_rebootStart.stop();
+}
+
+void Vehicle::rebootStartDue()
+{
+    if (!m_rebootExpected || !m_rebootYes || m_rebootGap || !m_known || !m_confirmed)
+        return;
+    // Heard in its own order since its yes, and not silent now: it went on
+    // as it was. A silence from now on is a silence, not the reboot.
+    if (qMin(m_sinceHeartbeat.isValid() ? m_sinceHeartbeat.elapsed() : std::numeric_limits<qint64>::max(),
+             quietSinceAlive())
+        >= silenceMs())
+        return;
+    rebootEnded();
+    emit rebootNotSeen(false);
 }
 
 bool Vehicle::offerVersion(const QString &text, VersionSource source)

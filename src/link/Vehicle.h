@@ -101,6 +101,10 @@ public:
         int heartbeatGapMs = 1500;
         // An autopilot is back well within this after accepting a reboot.
         int rebootBoundMs = 60000;
+        // An autopilot that accepted a reboot stops within this: still heard
+        // in its own order all through it, it did not restart, and a later
+        // end of its link is no reboot.
+        int rebootStartMs = 10000;
         // How far a boot time may run ahead of the station's clock before
         // the vehicle's own rate is learned (an earlier message held up in a
         // radio's buffer).
@@ -197,9 +201,23 @@ public:
     // The clock rate learned (its ms per station ms), 0 before it is.
     double clockRate() const;
 
+    // An asked reboot is this vehicle's, never a setting's: expected from
+    // the moment the request leaves (a link that drops then is the reboot's)
+    // until the vehicle is back from it, refuses or never answers it, did
+    // not stop within `rebootStartMs` of its yes, stays away past
+    // `rebootBoundMs`, or ends in any other way (its epoch ends with it).
+    void rebootAsked();
     // The vehicle accepted a reboot (or a reset that a reboot follows).
     void rebootAccepted();
-    bool rebootExpected() const { return m_rebootExpected; }
+    // The vehicle refused the reboot or never answered it: it stays up.
+    void rebootNotDone();
+    // The vehicle said yes to a reboot it is not back from yet.
+    bool rebootExpected() const { return m_rebootExpected && m_rebootYes; }
+    // The same, or a reboot asked of it and not yet answered.
+    bool rebootAskedOrExpected() const { return m_rebootExpected; }
+    // Whether the vehicle fell silent (or was in doubt) since it accepted
+    // the reboot it is expected back from.
+    bool rebootSilenceSeen() const { return m_rebootExpected && m_rebootGap; }
     // Whether a boot time of this vehicle was heard (a reboot can show in
     // the next one).
     bool bootTimeHeard() const { return m_clockKnown; }
@@ -291,7 +309,9 @@ public:
     const ParamDownload &paramDownload() const { return m_params.download(); }
 
 signals:
-    void rebootNotSeen();
+    // An accepted reboot that did not show: the vehicle went on as it was
+    // (`wentSilent` false) or was never back from its silence (true).
+    void rebootNotSeen(bool wentSilent);
     // The vehicle did not answer who it is within the bound.
     void unidentified();
     void confirmedChanged();
@@ -432,8 +452,15 @@ private:
     QString m_answeredDroneId;
     int m_identityAsked = 0;
     bool m_rebootExpected = false;
+    // A silence or a doubt since the reboot's yes: it may be under way.
+    bool m_rebootGap = false;
+    // The vehicle said yes to it (the start window runs from then).
+    bool m_rebootYes = false;
     QElapsedTimer m_sinceRebootAccepted;
     QTimer m_rebootBound;
+    QTimer m_rebootStart;
+    void rebootStartDue();
+    void rebootEnded();
     QTimer m_silence;
     QString m_version;
     VersionSource m_versionSource = VersionSource::None;

@@ -26,3 +26,16 @@ QStringList VehicleRecord::heartbeat(const State &state)
     m_customMode = state.customMode;
     return rows;
 }
+
+QStringList VehicleRecord::battery(const Battery &reading)
+{
+    if (m_batteryLifetime != reading.lifetime)
+        m_batteryLow = false;
+    m_batteryLifetime = reading.lifetime;
+    const bool low = reading.lowActionOn && reading.volts > 0 && reading.volts < reading.lowVolts;
+    const bool starts = low && !m_batteryLow;
+    m_batteryLow = low;
+    if (!starts)
+        return {};
+    return {LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("batteryFailsafeRow"))};
+}

@@ -25,6 +25,12 @@
 // - a mode is the number the vehicle flies, not its name: a name that
 //   changes because the vehicle's kind became known is no change.
 //
+// Its battery failsafe is its own state too: one row when the reported
+// voltage falls below the low voltage it reported, with its low action on;
+// none while it stays there; one more when it falls below again after it
+// rose. A new vehicle's first reading below is a row (it is the vehicle's
+// state now, and a pilot must hear of it).
+//
 // Whose drone a row is under is the witness's business (RecordWitness):
 // this only says which rows there are. GUI thread.
 class VehicleRecord
@@ -47,8 +53,26 @@ public:
     // then arming): the texts of "modeChngeTo" with the name, "armClicked",
     // "disarmClicked".
     QStringList heartbeat(const State &state);
+    // What one SYS_STATUS says against the vehicle's reported failsafe
+    // settings.
+    struct Battery
+    {
+        int lifetime = -1;
+        // The system voltage in volts; 0 when it sent none.
+        double volts = 0;
+        // BATT_FS_LOW_ACT reported and not 0; BATT_LOW_VOLT as reported.
+        bool lowActionOn = false;
+        double lowVolts = 0;
+    };
+    // The row this reading makes: the text of "batteryFailsafeRow" when the
+    // failsafe's condition starts, none otherwise.
+    QStringList battery(const Battery &reading);
     // The vehicle ended: the next state is a first one.
-    void forget() { m_known = false; }
+    void forget()
+    {
+        m_known = false;
+        m_batteryLow = false;
+    }
 
 private:
     bool m_known = false;
@@ -57,4 +81,6 @@ private:
     int m_lifetime = -1;
     bool m_armed = false;
     uint32_t m_customMode = 0;
+    bool m_batteryLow = false;
+    int m_batteryLifetime = -1;
 };

@@ -1,6 +1,7 @@
 #include "WriteEffects.h"
 
 #include "CommandSender.h"
+#include "LinkLifetime.h"
 #include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ParamConfirmation.h"
@@ -1386,7 +1387,9 @@ void WriteEffectsModel::endHeld()
 
 void WriteEffectsModel::dropHeld()
 {
-    endUnsent("heldNotSentEnded");
+    // A vehicle that fell silent is said as such: the link is still open.
+    endUnsent(LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent ? "heldNotSentSilent"
+                                                                                       : "heldNotSentEnded");
 }
 
 WriteEffectsModel::~WriteEffectsModel()

@@ -641,9 +641,6 @@ private slots:
     void runTimeFlags()
     {
         SettingsHandler *s = settings();
-        QCOMPARE(s->getManualRebootFlag(), 0);
-        s->setManualRebootFlag(1);
-        QCOMPARE(s->getManualRebootFlag(), 1);
         QCOMPARE(s->getSerialCloseFlag(), false);
         s->setSerialCloseFlag(true);
         QCOMPARE(s->getSerialCloseFlag(), true);

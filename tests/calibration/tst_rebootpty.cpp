@@ -61,7 +61,6 @@ private slots:
 
     void init()
     {
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
         QVERIFY(caltest::syncFromVehicle(m_sim));
         m_sim->clearReceived();
     }
@@ -72,7 +71,7 @@ private slots:
         // The operator's yes to the question naming the restart.
         WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         controller.rebootVehicle();
-        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
+        QVERIFY(m_link->vehicle().rebootAskedOrExpected());
         QTRY_COMPARE(reboots().size(), 1);
         const mavlink_command_long_t c = reboots().first();
         QCOMPARE(c.param1, 1.0f);
@@ -96,7 +95,7 @@ private slots:
         const auto cmds = caltest::commands(*m_sim);
         QCOMPARE(cmds.size(), 2);
         QCOMPARE(cmds.first().command, caltest::wire(MAV_CMD_PREFLIGHT_STORAGE));
-        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
+        QVERIFY(m_link->vehicle().rebootAskedOrExpected());
         QCOMPARE(m_sim->receivedOf(MAVLINK_MSG_ID_REQUEST_DATA_STREAM).size(), 0);
     }
 };

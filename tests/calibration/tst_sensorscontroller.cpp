@@ -310,7 +310,6 @@ private slots:
 
     void rebootOnTheWire()
     {
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
         {
             C controller;
             controller.calibrateAccel();
@@ -321,7 +320,7 @@ private slots:
             QVERIFY(caltest::syncFromVehicle(m_sim));
             QVERIFY(logLines(controller).isEmpty());
         }
-        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
+        QVERIFY(MySerialPort::getInstance()->vehicle().rebootAskedOrExpected());
         QTRY_COMPARE(caltest::commands(*m_sim).size(), 2);
         const mavlink_command_long_t c = caltest::commands(*m_sim).last();
         QCOMPARE(c.command, caltest::wire(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN));
@@ -330,7 +329,6 @@ private slots:
         QCOMPARE(int(c.target_system), 1);
         QCOMPARE(int(c.target_component), 1);
         QCOMPARE(int(c.confirmation), 0);
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
     }
 
     void compassStart_data()

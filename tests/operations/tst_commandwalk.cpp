@@ -475,7 +475,6 @@ private slots:
         if (!MySerialPort::getInstance()->isSerialPortOpen())
             QVERIFY(channeltest::openAndDownload());
         CommandSender::setDefaultTimings(CommandSender::Timings {});
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
     }
 
     void walk_data()

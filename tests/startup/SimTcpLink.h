@@ -75,7 +75,6 @@ inline void endCase(std::unique_ptr<SimVehicle> &sim)
 {
     MySerialPort::getInstance()->closeSerialPort(0);
     sim.reset();
-    SettingsHandler::getInstance()->setManualRebootFlag(0);
 }
 
 } // namespace simlink

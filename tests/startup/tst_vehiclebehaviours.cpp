@@ -311,7 +311,6 @@ private slots:
         QCOMPARE(lost.isEmpty(), !linkLost);
         QTRY_VERIFY_WITH_TIMEOUT(link()->isSerialPortOpen(), kWait);
         // The reboot happened: no later loss is taken for it.
-        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 0);
         QVERIFY(!link()->vehicle().rebootExpected());
     }
 
@@ -432,10 +431,9 @@ private slots:
         QSignalSpy rebootWords(link(), &MySerialPort::manualRebootSignal);
         WriteEffectsModel::instance()->consentCommand(MAV_CMD_PREFLIGHT_REBOOT_SHUTDOWN);
         LinkHooks::instance().rebootVehicle();
-        QCOMPARE(SettingsHandler::getInstance()->getManualRebootFlag(), 1);
+        QVERIFY(link()->vehicle().rebootAskedOrExpected());
         QTRY_VERIFY_WITH_TIMEOUT(link()->vehicle().rebootExpected(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(SettingsHandler::getInstance()->getManualRebootFlag(), 0, kWait);
-        QVERIFY(!link()->vehicle().rebootExpected());
+        QTRY_VERIFY_WITH_TIMEOUT(!link()->vehicle().rebootAskedOrExpected(), kWait);
         QCOMPARE(m_sim->reboots(), 0);
 
         m_sim->closePeer();

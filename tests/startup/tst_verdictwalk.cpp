@@ -329,7 +329,6 @@ private slots:
         link()->closeSerialPort(0);
         m_gimbal.reset();
         m_sim.reset();
-        SettingsHandler::getInstance()->setManualRebootFlag(0);
         watch().setTimings(EffectWatch::Timings());
     }
 
