@@ -536,8 +536,14 @@ private slots:
         QCOMPARE(db.getParamValue(), 1.5f);
     }
 
+    // The backup leaves only for a vehicle that said who it is: this one
+    // names its uid first.
     void firmwareBackupIsForwarded()
     {
+        m_sim->setUid(0x5eed0001);
+        m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        QTRY_VERIFY_WITH_TIMEOUT(MySerialPort::getInstance()->vehicle().uid() != 0, kWait);
+        QVERIFY(!MySerialPort::getInstance()->vehicleIdentifying());
         m_editor->sendFirmwareBackupRq();
         QTRY_COMPARE_WITH_TIMEOUT(commanderWords(), QList<uint16_t>{TESK_COMMANDER::kCmdFirmwareBackup}, kWait);
         m_editor->setUASModelName(QStringLiteral("SH-4"));
