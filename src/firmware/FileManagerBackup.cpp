@@ -331,11 +331,17 @@ QString FileManager::framRefusalFor(const QString &backupDroneId) const
         return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
     };
     const MySerialPort *link = MySerialPort::getInstance();
-    if (!link->vehicleOnLink())
+    const MySerialPort::JobRefusal job = link->jobRefusal();
+    if (job == MySerialPort::JobRefusal::NoVehicle)
         return text("framNoVehicle");
     if (backupDroneId.isEmpty())
         return text("framNoBackupDrone");
     const QString connected = link->droneIdProperty();
+    // A drone id the link holds (a banner's) is no word of the vehicle's
+    // while it is in doubt or never said who it is: the backup's job checks
+    // the same.
+    if (job != MySerialPort::JobRefusal::None)
+        return text("framDroneUnknown").arg(backupDroneId);
     // Another drone's FRAM would overwrite this one's settings and
     // calibration: only the drone the backup came from takes it.
     if (connected.isEmpty())

@@ -454,6 +454,19 @@ MySerialPort::VehicleMark MySerialPort::vehicleMark() const
     return mark;
 }
 
+MySerialPort::JobRefusal MySerialPort::jobRefusal(const VehicleMark *openedOn) const
+{
+    if (!vehicleOnLink())
+        return JobRefusal::NoVehicle;
+    if (vehicleIdentifying())
+        return JobRefusal::Identifying;
+    if (!provingIdentity().any())
+        return JobRefusal::Unknown;
+    if (openedOn && !stillMarked(*openedOn))
+        return JobRefusal::OtherVehicle;
+    return JobRefusal::None;
+}
+
 bool MySerialPort::stillMarked(const VehicleMark &mark) const
 {
     if (!vehicleOnLink() || mark.epoch != m_vehicle.epoch())

@@ -393,6 +393,17 @@ public:
         ActionProof::Identity who;
     };
     VehicleMark vehicleMark() const;
+    // Whether a job with an effect on the vehicle (a firmware backup, a FRAM
+    // step) may start now: the one check every such job makes before it
+    // sends anything, each saying the answer in its own words. A job serves
+    // only a vehicle heard on the link, not in doubt, that said itself who
+    // it is (ActionProof's pieces: a vehicle known only by its link cannot
+    // be told from the next one, and a job that must know whose it is would
+    // stop after the vehicle already acted); and, for a box opened on a
+    // vehicle (`openedOn`), only that vehicle in that epoch (a silence, a
+    // reboot or another vehicle since makes it another job's).
+    enum class JobRefusal { None, NoVehicle, Identifying, Unknown, OtherVehicle };
+    JobRefusal jobRefusal(const VehicleMark *openedOn = nullptr) const;
     // The vehicle proves it is still the one `mark` names, as an action held
     // at this instant would be proven (ActionProof: an answer to a question
     // asked from now on, within its bound, naming it, no other identity in

@@ -328,24 +328,42 @@ void AdvanceSetting::sendFirmwareBackupRq()
 {
     MySerialPort *link = MySerialPort::getInstance();
     link->resetBackupProgress();
-    // Sent into no link, the request would wait out its bound for an answer
-    // that cannot come.
-    if (!link->vehicleOnLink()) {
-        emit firmwareBackupEnded(CommandSender::LinkClosed,
-                                 LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("backupNoVehicle")),
-                                 QString());
-        return;
+    const MySerialPort::VehicleMark box = m_backupBoxOpen ? m_backupBox : link->vehicleMark();
+    // Sent into no link the request would wait out its bound; a vehicle in
+    // doubt gets nothing but the questions of who it is; one that never said
+    // who it is would copy its pieces over its earlier ones for a backup the
+    // station then stops, as it cannot name whose it is; and the vehicle of
+    // another epoch than the box's is not the one the operator opened it on.
+    const char *key = nullptr;
+    switch (link->jobRefusal(&box)) {
+    case MySerialPort::JobRefusal::None:
+        break;
+    case MySerialPort::JobRefusal::NoVehicle:
+        key = "backupNoVehicle";
+        break;
+    case MySerialPort::JobRefusal::Identifying:
+        key = "backupVehicleIdentifying";
+        break;
+    case MySerialPort::JobRefusal::Unknown:
+        key = "backupVehicleUnknown";
+        break;
+    case MySerialPort::JobRefusal::OtherVehicle:
+        key = "backupOtherVehicle";
+        break;
     }
-    // Nothing but the questions of who it is reaches a vehicle in doubt: the
-    // request would be refused at the writer, and the dialog would wait out
-    // the command path's bound saying the backup is in progress.
-    if (link->vehicleIdentifying()) {
-        emit firmwareBackupEnded(
-            CommandSender::LinkClosed,
-            LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("backupVehicleIdentifying")), QString());
+    if (key) {
+        const QString words = LocalStrings::getInstance()->getLocalTextValue(QLatin1String(key));
+        qWarning().noquote() << "Firmware backup not asked:" << words;
+        emit firmwareBackupEnded(CommandSender::LinkClosed, words, QString());
         return;
     }
     TESK_COMMANDER::instance()->sendFirmwareBackupRequest();
+}
+
+void AdvanceSetting::openFirmwareBackupBox()
+{
+    m_backupBox = MySerialPort::getInstance()->vehicleMark();
+    m_backupBoxOpen = true;
 }
 
 void AdvanceSetting::cancelFirmwareBackupRq()

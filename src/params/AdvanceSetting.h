@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "AtomicFile.h"
+#include "MySerialPort.h"
 #include "ParamFile.h"
 #include "ParamMetaData.h"
 #include "ParamWrite.h"
@@ -131,9 +132,19 @@ public:
     Q_INVOKABLE QString valuePattern() const { return QStringLiteral("^[+-]?[0-9]*\\.?[0-9]+$"); }
 
     // ---- firmware page ----
-    // Asks the vehicle for a backup, its progress from 0; with no vehicle on
-    // the link it ends at once (firmwareBackupEnded, with the words).
+    // Asks the vehicle for a backup, its progress from 0. The vehicle copies
+    // its firmware and FRAM to its card over its earlier copies, so the
+    // request leaves only for a vehicle the backup can serve
+    // (MySerialPort::jobRefusal): one on the link, not in doubt, that said
+    // who it is, and the one the backup's box was opened on, in that epoch.
+    // Any other ends at once in words with nothing sent
+    // (firmwareBackupEnded, LinkClosed and the words).
     Q_INVOKABLE void sendFirmwareBackupRq();
+    // The backup's box notes the vehicle and epoch it opens on, and forgets
+    // them as it closes; a request made with no box open is its own box,
+    // opened at that moment.
+    Q_INVOKABLE void openFirmwareBackupBox();
+    Q_INVOKABLE void closeFirmwareBackupBox() { m_backupBoxOpen = false; }
     Q_INVOKABLE void cancelFirmwareBackupRq();
     Q_INVOKABLE void setUASModelName(QString name) { m_uasModelName = name; }
     Q_INVOKABLE QString getUASModelName() const { return m_uasModelName; }
@@ -243,6 +254,9 @@ private:
     QStringList m_searchRows;
     QString m_uasModelName;
     QString m_uasModelId;
+    // The vehicle the backup's box was opened on.
+    MySerialPort::VehicleMark m_backupBox;
+    bool m_backupBoxOpen = false;
 
     ParamMetaData m_metaData;     // titles and descriptions only
     QString m_metaDataPath;

@@ -17,6 +17,7 @@
 #include "AdvanceSetting.h"
 #include "WriteEffects.h"
 #include "ChannelTestSupport.h"
+#include "IdentityGate.h"
 #include "LocalStrings.h"
 #include "ParamBinding.h"
 #include "ParamSender.h"
@@ -536,10 +537,24 @@ private slots:
         QCOMPARE(db.getParamValue(), 1.5f);
     }
 
+    // The backup leaves only for a vehicle that said who it is: this one
+    // names its uid first.
     void firmwareBackupIsForwarded()
     {
+        m_sim->setUid(0x5eed0001);
+        m_sim->sendAutopilotVersion(MAV_PROTOCOL_CAPABILITY_MAVLINK2);
+        QTRY_VERIFY_WITH_TIMEOUT(MySerialPort::getInstance()->vehicle().uid() != 0, kWait);
+        QVERIFY(!MySerialPort::getInstance()->vehicleIdentifying());
+        // Named anew, it is asked its drone id and its firmware's checksums:
+        // those questions are the identity and checksum suites' to count.
+        const auto actions = [this] {
+            QList<uint16_t> words = commanderWords();
+            words.removeAll(IdentityGate::kDroneIdWord);
+            words.removeAll(TESK_COMMANDER::kCmdFirmwareChecksums);
+            return words;
+        };
         m_editor->sendFirmwareBackupRq();
-        QTRY_COMPARE_WITH_TIMEOUT(commanderWords(), QList<uint16_t>{TESK_COMMANDER::kCmdFirmwareBackup}, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(actions(), QList<uint16_t>{TESK_COMMANDER::kCmdFirmwareBackup}, kWait);
         m_editor->setUASModelName(QStringLiteral("SH-4"));
         m_editor->setUASModelId(QStringLiteral("17"));
         QCOMPARE(m_editor->getUASModelName(), QStringLiteral("SH-4"));

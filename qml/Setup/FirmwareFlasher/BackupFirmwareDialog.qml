@@ -22,6 +22,11 @@ import "../.."
 // progress within the command path's bound, link closed, or never asked of
 // it: the station's refusal, with no words of the vehicle's, says why it
 // was not sent), and the action log keeps each end beside the start.
+// The box belongs to the vehicle and epoch it opened on: Start asks the
+// backup only of that vehicle, and only once it said who it is
+// (AdvanceSetting.sendFirmwareBackupRq); any other is refused in words
+// before anything is sent, since the vehicle would copy its pieces over
+// its earlier ones for a backup the station cannot finish.
 Dialog {
     id: backupDialog
     objectName: "backupFirmwareDialog"
@@ -51,18 +56,27 @@ Dialog {
     onAboutToShow: {
         if (!busy)
             statusText = ""
+        AdvanceSetting.openFirmwareBackupBox()
     }
+    onClosed: AdvanceSetting.closeFirmwareBackupBox()
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
     }
 
+    // True while Start hands the request over: a refusal within that call
+    // was the station's, before anything left.
+    property bool asking: false
+
     function start() {
         step = 1
         statusText = text("firmBackupInProgress")
-        GCSLogs.logAction("Firmware backup started")
         FileManager.markBackupVehicle()
+        asking = true
         AdvanceSetting.sendFirmwareBackupRq()
+        asking = false
+        if (step === 1)
+            GCSLogs.logAction("Firmware backup started")
     }
 
     function cancel() {
@@ -78,7 +92,7 @@ Dialog {
 
     function fail(description) {
         if (busy)
-            GCSLogs.logAction("Firmware backup failed: " + description)
+            GCSLogs.logAction((asking ? "Firmware backup not started: " : "Firmware backup failed: ") + description)
         step = 0
         statusText = description
         resultMessage.retry = false

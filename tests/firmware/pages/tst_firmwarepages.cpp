@@ -408,6 +408,74 @@ public:
         if (m_commander)
             m_commander->setSilent(IdentityGate::kDroneIdWord, !answers);
     }
+    // A vehicle on the link that never says who it is (neither its
+    // AUTOPILOT_VERSION nor its drone id), connected anew; true once it is
+    // the vehicle on the link and its folders are listed.
+    Q_INVOKABLE bool connectUnidentifiedVehicle()
+    {
+        // The simulated vehicle is made by its first connection.
+        if (!m_vehicle && !connectVehicle())
+            return false;
+        disconnectVehicle();
+        setAnswersWhoItIs(false);
+        if (!QTest::qWaitFor([] { return !MySerialPort::getInstance()->isSerialPortOpen(); }, 10000)
+            || !connectVehicle())
+            return false;
+        MySerialPort *link = MySerialPort::getInstance();
+        return QTest::qWaitFor([link] {
+            return link->vehicleOnLink() && !link->vehicleIdentifying()
+                && FileManager::instance()->operation() == FileManager::Idle;
+        }, 10000) && !link->actionProof().holding() && link->vehicle().uid() == 0
+            && link->vehicle().answeredDroneId().isEmpty();
+    }
+    // The vehicle falls silent past its heartbeat gap (it hears nothing and
+    // says nothing), and what speaks after it is another drone that says
+    // who it is: its own uid and `droneId`. True once the station took it
+    // as the vehicle on the link.
+    Q_INVOKABLE bool silenceThenAnswerAs(const QString &droneId)
+    {
+        if (!m_vehicle || !m_commander)
+            return false;
+        MySerialPort *link = MySerialPort::getInstance();
+        QSignalSpy silent(&link->vehicle(), &Vehicle::fellSilent);
+        setAnswersWhoItIs(false);
+        m_vehicle->setDeaf(true);
+        // One frame more: its silence is counted from it.
+        m_vehicle->sendStatusText(QStringLiteral("going quiet"));
+        if (!silent.wait(10000) && silent.isEmpty()) {
+            qWarning() << "The vehicle was never silent";
+            return false;
+        }
+        m_vehicle->setUid(m_vehicle->uid() + 1000);
+        m_commander->setDroneId(droneId.toUtf8());
+        m_vehicle->setDeaf(false);
+        setAnswersWhoItIs(true);
+        // It beats until the station has it: a vehicle taken as another is
+        // heard from its next heartbeat on.
+        m_vehicle->startHeartbeats(200);
+        const bool back = QTest::qWaitFor([link, droneId] {
+            return link->vehicleOnLink() && !link->vehicleIdentifying() && link->droneIdProperty() == droneId
+                && FileManager::instance()->operation() == FileManager::Idle;
+        }, 20000);
+        m_vehicle->stopHeartbeats();
+        if (!back)
+            qWarning() << "Not back as" << droneId << ": on link" << link->vehicleOnLink() << "identifying"
+                       << link->vehicleIdentifying() << "drone" << link->droneIdProperty() << "transfer"
+                       << FileManager::instance()->operation();
+        return back;
+    }
+    // Everything the station wrote so far has reached the vehicle: a
+    // heartbeat written now arrived (one ordered stream).
+    Q_INVOKABLE bool vehicleHeardAllSent()
+    {
+        if (!m_vehicle)
+            return false;
+        const int before = m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size();
+        MySerialPort::getInstance()->writeHeartbeat();
+        return QTest::qWaitFor([this, before] {
+            return m_vehicle->receivedOf(MAVLINK_MSG_ID_HEARTBEAT).size() > before;
+        }, 10000);
+    }
     // How long a press waits at most for the vehicle to say who it is: its
     // last question asked, and that question's bound.
     Q_INVOKABLE int proofBoundMs() const

@@ -694,6 +694,70 @@ TestCase {
         firmwareRig.disconnectVehicle()
     }
 
+    // The outcome line's ends, shown and earlier, as texts.
+    function outcomeTexts() {
+        return CommandSender.shownEnds.concat(CommandSender.earlierEnds).map(function(e) { return e.text })
+    }
+
+    // A Start for a vehicle the backup cannot serve is refused before
+    // anything is sent, in words, with no end of the backup on the outcome
+    // line: a vehicle that never says who it is, and one that, after a
+    // silence, is another drone than the one the dialog was opened on (a
+    // dialog opened on a vehicle that never said who it is, or on a drone
+    // that did). The vehicle gets no backup word, so its earlier copies on
+    // its card stay; the dialog works again.
+    function test_backupOnlyForAVehicleItCanServe_data() {
+        return [
+            { tag: "never says who it is", opened: "unknown", silence: false, key: "backupVehicleUnknown" },
+            { tag: "opened on one that never said, another after a silence", opened: "unknown", silence: true,
+              key: "backupOtherVehicle" },
+            { tag: "opened on a drone, another after a silence", opened: "drone", silence: true,
+              key: "backupOtherVehicle" },
+        ]
+    }
+    function test_backupOnlyForAVehicleItCanServe(data) {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupRefused(false)
+        verify(firmwareRig.signInOperator())
+        if (data.opened === "unknown")
+            verify(firmwareRig.connectUnidentifiedVehicle())
+        else
+            useFreshDrone()
+        var files = firmwareRig.backupFileCount()
+        var attempts = firmwareRig.backupAttemptCount()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        if (data.silence)
+            verify(firmwareRig.silenceThenAnswerAs("OX-DEMO-0001"))
+        var logged = loggedActions().length
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 20000)
+        var words = LocalStrings.getLocalTextValue(data.key)
+        compare(findChild(box, "messageDescriptionText").text, words)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, words)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        // The drone on the link keeps the press, and no start of a backup.
+        compare(loggedActions().slice(logged),
+                MySerialPort.droneIdProperty !== "" ? ["Firmware backup not started: " + words] : [])
+        // Nothing of the backup left the station, nor will.
+        verify(firmwareRig.vehicleHeardAllSent())
+        compare(firmwareRig.vehicleWords().indexOf(30), -1)
+        var backupName = LocalStrings.getLocalTextValue("cmdNameFirmwareBackup")
+        compare(outcomeTexts().filter(function(t) { return t.indexOf(backupName) >= 0 }), [])
+        compare(firmwareRig.backupFileCount(), files)
+        compare(firmwareRig.backupAttemptCount(), attempts)
+        verify(!firmwareRig.backupPiecesPresent())
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.disconnectVehicle()
+    }
+
     function test_backupFailureShowsItsText() {
         verify(firmwareRig.prepareBackup(true))
         useFreshDrone()
@@ -2102,6 +2166,36 @@ TestCase {
         verify(logText(session).indexOf(line + notSent) >= 0, logText(session))
         compare(markOf(session, line), "statusFailed")
         verify(!session.browse.flashingFram)
+        compare(firmwareRig.vehicleWords().indexOf(33), -1)
+        firmwareRig.disconnectVehicle()
+        page.close()
+    }
+
+    // A vehicle that never said who it is, on a link that names the
+    // backup's drone all the same (set outright, as a banner or the maker's
+    // setting would name it): no word of the vehicle's. The FRAM steps
+    // refuse it by the backup's own check, in words, before anything
+    // reaches it: its card gets no FRAM file and it is told to flash none.
+    function test_framNotForAVehicleThatNeverSaidWhoItIs() {
+        var backupDrone = firmwareRig.cloudDrone()
+        verify(firmwareRig.connectVehicleAs(backupDrone))
+        verify(firmwareRig.prepareFram())
+        verify(firmwareRig.connectUnidentifiedVehicle())
+        verify(firmwareRig.clearVehicleFram())
+        MySerialPort.droneIdProperty = backupDrone
+        var page = openPage("FlashFirmwareDialog")
+        var session = page.session
+        session.browse.createFram()
+        waitLog(session, "FRAM file created: ")
+        var refusal = LocalStrings.getLocalTextValue("framDroneUnknown").arg(backupDrone)
+        session.browse.sendFram()
+        waitLog(session, LocalStrings.getLocalTextValue("framNotSent").arg(refusal))
+        compare(markOf(session, refusal), "statusFailed")
+        session.browse.flashFram()
+        waitLog(session, LocalStrings.getLocalTextValue("framFlashNotDone").arg(refusal))
+        verify(!findChild(session.browse, "framHandQuestion").visible)
+        verify(firmwareRig.vehicleHeardAllSent())
+        verify(!firmwareRig.vehicleHoldsFram())
         compare(firmwareRig.vehicleWords().indexOf(33), -1)
         firmwareRig.disconnectVehicle()
         page.close()
