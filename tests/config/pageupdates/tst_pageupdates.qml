@@ -59,9 +59,11 @@ TestCase {
     ].concat(slots())
 
     // The functions the pages' channel choosers move, each on a channel of
-    // its own on the copter and another on the rover (no stick's, no
-    // mode's): the sprayer switch, proximity avoidance, AutoTune.
-    readonly property var functionChannels: [[15, 6, 7], [40, 9, 10], [17, 11, 12]]
+    // its own on the copter and another on the rover, and the channel the
+    // operator moves it to on every vehicle (none of them a stick's or a
+    // mode's): the sprayer switch, proximity avoidance, AutoTune (its list:
+    // channels 7 to 12).
+    readonly property var functionChannels: [[15, 6, 7, 13], [40, 12, 14, 15], [17, 9, 10, 11]]
 
     function optionOn(channel, copter) {
         for (var i = 0; i < functionChannels.length; ++i)
@@ -80,7 +82,7 @@ TestCase {
             out.push(["RC" + k + "_MIN", 1100, 1100], ["RC" + k + "_MAX", 1900, 1900], ["RC" + k + "_TRIM", 1500, 1500])
             out.push(["RC" + k + "_OPTION", optionOn(k, true), optionOn(k, false)])
         }
-        for (var n = 9; n <= 12; ++n)
+        for (var n = 9; n <= 16; ++n)
             out.push(["RC" + n + "_OPTION", optionOn(n, true), optionOn(n, false)])
         out.push(["RCMAP_ROLL", 1, 1], ["RCMAP_PITCH", 2, 2], ["RCMAP_THROTTLE", 3, 3], ["RCMAP_YAW", 4, 4],
                  ["FLTMODE_CH", 5, 5], ["MODE_CH", 8, 8])
@@ -352,15 +354,15 @@ TestCase {
             keyClick(t.text[i])
     }
 
-    // One pick, in the open list as the operator picks, of the channel the
-    // function held on the other vehicle: the box showed this vehicle's
-    // channel first, and the Update sends the move alone (answering Yes to
-    // the station's questions of each write's effect).
+    // One pick, in the open list as the operator picks, of the same channel
+    // on every vehicle: the box showed this vehicle's channel first, and the
+    // Update sends the move alone (answering Yes to the station's questions
+    // of each write's effect).
     function pickChannel(page, data, p, step, where) {
         var copter = step % 2 === 0
         var channels = functionChannels.filter(function(f) { return f[0] === p.function })[0]
         var held = channels[copter ? 1 : 2]
-        var to = channels[copter ? 2 : 1]
+        var to = channels[3]
         var box = findChild(page, p.box)
         verify(box !== null, p.box)
         compare(bench.vehicleValue("RC" + held + "_OPTION"), p.function, where + ": the vehicle's channel")
