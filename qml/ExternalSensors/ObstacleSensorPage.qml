@@ -192,7 +192,8 @@ Rectangle {
         var droneId = MySerialPort.droneIdProperty
         var radarWasHere = AllSensorListModel.getMR72Sensor(droneId) === ownRadar
         // Judged before the sends: a sent value shows as the vehicle's at once.
-        var setupChanged = ParamBindings.ownChoiceChanged(sensorBox.touched, chosen, vehicleSensor()) || proximityBox.edited
+        var setupChanged = ParamBindings.ownChoiceChanged(sensorBox.touched, chosen, vehicleSensor())
+                           || proximityBox.edited
 
         call("storeR21FCANIndex", "storeR21BCANIndex", canIndex)
         MR72Sensor.storeMR72CANIndex(radarCanBox.currentIndex)

@@ -100,7 +100,8 @@ ComboBox {
         showing = false
     }
     // showCode() is setting the entry: any other change of it (the
-    // operator's pick, a page choosing for the operator) touches the box. The list's own resets (a new model) are followed by showing the
+    // operator's pick, a page choosing for the operator) touches the box.
+    // The list's own resets (a new model) are followed by showing the
     // vehicle's value again, which ends the touch.
     property bool showing: false
     function showCodeNow(value, codes, meaning) {

@@ -168,7 +168,8 @@ Rectangle {
         var lost = losses(moved)
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.names = ParamBindings.optionMoveNames(held, channelBox.currentIndex > 0 ? channelBox.currentIndex : 0)
+            takeQuestion.names = ParamBindings.optionMoveNames(held,
+                                                               channelBox.currentIndex > 0 ? channelBox.currentIndex : 0)
             takeQuestion.ask(ResourceClaims.question(lost))
             return
         }

@@ -177,7 +177,8 @@ Rectangle {
             refreshSwitch()
             return
         }
-        var lost = switchChanged && target > 0 ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
+        var lost = switchChanged && target > 0
+                ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
             takeQuestion.names = ParamBindings.optionMoveNames(held, target)

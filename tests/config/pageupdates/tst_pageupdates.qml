@@ -384,7 +384,8 @@ TestCase {
         compare(sets.sort(), ["RC" + held + "_OPTION=0", "RC" + to + "_OPTION=" + p.function].sort(),
                 where + ": only the move of " + p.box + "; the page said: " + said)
         tryVerify(function() {
-            return bench.vehicleValue("RC" + to + "_OPTION") === p.function && bench.vehicleValue("RC" + held + "_OPTION") === 0
+            return bench.vehicleValue("RC" + to + "_OPTION") === p.function
+                   && bench.vehicleValue("RC" + held + "_OPTION") === 0
         })
         tryVerify(function() { return box.currentIndex === to - p.first }, 5000,
                   where + ": " + p.box + " shows the vehicle's new channel")
