@@ -220,8 +220,12 @@ Rectangle {
             WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", Number(proximityValue), takeQuestion.askedIn)
         outcome.begin()
         var sent = ParamBindings.send(controls)
-        if (switchMoved)
+        // Sent, the pick is no longer the operator's alone: the box follows
+        // the vehicle's channel (the write shown, then its echo or undoing).
+        if (switchMoved) {
             safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
+            refreshChannel()
+        }
         sent = sent.concat(ParamBindings.send(avoid))
         logSent(sent)
         outcome.finish(ParamBindings.finishText(switchMoved ? ["RC_OPTION"] : sent, text("parameterMessage")))
