@@ -93,10 +93,15 @@ Rectangle {
         pageMessage.show()
     }
 
-    // The proximity channel as last read: a write moves the function from
+    // The proximity channel as last shown: a write moves the function from
     // one channel's option to another's (RcOption), so it is no single bound
-    // parameter; it is written only when the operator picks another channel.
+    // parameter; it is written only when the operator picked another channel
+    // than the vehicle holds at the press (ParamBindings.ownChoiceChanged).
     property int loadedChannel: 0
+    // The vehicle's proximity channel now (0: none).
+    function channelOfVehicle() {
+        return Math.max(0, safety.findRCChannelWithValue40())
+    }
 
     // Every field, switch and list follows the vehicle by itself; the
     // proximity channel is read here.
@@ -110,25 +115,33 @@ Rectangle {
     ParamBinding {
         id: firstOption
         name: "RC1_OPTION"
-        // A move held and answered No, or dropped: the vehicle's channel.
-        onWriteNotTaken: otherParams.followOption(paramId)
+        // A move held and answered No, or dropped: the vehicle's channel,
+        // whatever the operator picked.
+        onWriteNotTaken: {
+            if (/^RC[0-9]+_OPTION$/.test(paramId))
+                Qt.callLater(otherParams.refreshChannel)
+        }
     }
     readonly property bool optionsReported: firstOption.present
 
     function refreshChannel() {
         var channel = safety.findRCChannelWithValue40()
         loadedChannel = channel < 0 ? 0 : channel
-        channelBox.currentIndex = optionsReported ? loadedChannel : -1
+        channelBox.showVehicleIndex(optionsReported ? loadedChannel : -1)
         channelBox.unlistedText = optionsReported ? "" : text("notAvailableForVehicle")
         proximityValue = channel < 0 ? "0" : "40"
     }
 
     // The channel follows the vehicle: an option reported while the page is
-    // open, or a move the vehicle never took, shows where the function is,
-    // unless the operator has picked a channel not sent yet.
+    // open shows where the function is, unless the operator has picked a
+    // channel since and the vehicle's stays the one shown.
+    function followChannel() {
+        if (ParamBindings.ownChoiceFollows(channelBox.touched, loadedChannel, channelOfVehicle()))
+            refreshChannel()
+    }
     function followOption(name) {
-        if (/^RC[0-9]+_OPTION$/.test(name) && channelBox.currentIndex === loadedChannel)
-            Qt.callLater(refreshChannel)
+        if (/^RC[0-9]+_OPTION$/.test(name))
+            Qt.callLater(followChannel)
     }
     Connections {
         target: MySerialPort
@@ -176,7 +189,10 @@ Rectangle {
         var avoid = ParamBindings.controlsIn(avoidFlow)
         var controls = ParamBindings.controlsIn(content).filter(function(c) { return avoid.indexOf(c) < 0 })
         var failure = ParamBindings.failure(controls.concat(avoid))
-        var switchMoved = channelBox.currentIndex >= 0 && channelBox.currentIndex !== loadedChannel
+        // The channel is the operator's only once picked, and moves from
+        // where the vehicle holds the function now.
+        var held = channelOfVehicle()
+        var switchMoved = ParamBindings.ownChoiceChanged(channelBox.touched, channelBox.currentIndex, held)
         if (failure !== "") {
             say(failure)
             return
@@ -184,7 +200,7 @@ Rectangle {
         // A move needing a channel the vehicle lacks is refused like a
         // field out of range: nothing at all is written, and the box shows
         // the vehicle's channel again.
-        var lacking = switchMoved ? outcome.missingLine(ParamBindings.optionMoveNames(loadedChannel, channelBox.currentIndex))
+        var lacking = switchMoved ? outcome.missingLine(ParamBindings.optionMoveNames(held, channelBox.currentIndex))
                                   : ""
         if (lacking !== "") {
             say(lacking)
@@ -195,7 +211,7 @@ Rectangle {
                 ? ResourceClaims.optionLoss(channelBox.currentIndex, Number(proximityValue), 40) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.names = ParamBindings.optionMoveNames(loadedChannel, channelBox.currentIndex)
+            takeQuestion.names = ParamBindings.optionMoveNames(held, channelBox.currentIndex)
             takeQuestion.ask(ResourceClaims.question(lost))
             return
         }
@@ -204,9 +220,11 @@ Rectangle {
             WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", Number(proximityValue), takeQuestion.askedIn)
         outcome.begin()
         var sent = ParamBindings.send(controls)
+        // Sent, the pick is no longer the operator's alone: the box follows
+        // the vehicle's channel (the write shown, then its echo or undoing).
         if (switchMoved) {
             safety.setProximityAvoidanceEnable(channelBox.currentIndex, proximityValue)
-            loadedChannel = channelBox.currentIndex
+            refreshChannel()
         }
         sent = sent.concat(ParamBindings.send(avoid))
         logSent(sent)

@@ -86,10 +86,24 @@ Rectangle {
     // sensor is chosen or set up for it.
     readonly property bool px4: MySerialPort.px4Vehicle
 
-    // The sensor the vehicle's values stood for when the page last read
-    // them: the type parameters are written only when the operator chose
-    // another sensor or proximity type.
-    property int shownSensor: 0
+    // The sensor the vehicle's values stand for now (its type parameters,
+    // and the station's record of where the radar is): the type parameters
+    // are written only when the operator picked another sensor (the box's
+    // touched, judged against this at the press) or proximity type.
+    function vehicleSensor() {
+        var prx = param("PRX1_TYPE")
+        var type = param(rf("TYPE"))
+        var radarAt = AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty)
+        if (prx === 6 && radarAt === ownRadar)
+            return radarIndex
+        if (front && prx === 15)
+            return iotechIndex
+        if (type === (front ? 38 : 39))
+            return 1
+        if (type === 37)
+            return canSensorIndex
+        return 0
+    }
 
     function say(message) {
         pageMessage.messageDetails = ""
@@ -105,21 +119,9 @@ Rectangle {
     // sensor shown is read from its type parameters, the buses and port are
     // the station's own choices.
     function refresh() {
-        var prx = param("PRX1_TYPE")
-        var type = param(rf("TYPE"))
-        var radarAt = AllSensorListModel.getMR72Sensor(MySerialPort.droneIdProperty)
-        var chosen = 0
-        if (prx === 6 && radarAt === ownRadar)
-            chosen = radarIndex
-        else if (front && prx === 15)
-            chosen = iotechIndex
-        else if (type === (front ? 38 : 39))
-            chosen = 1
-        else if (type === 37)
-            chosen = canSensorIndex
-        sensorBox.currentIndex = px4 ? -1 : chosen
+        var chosen = vehicleSensor()
+        sensorBox.showVehicleIndex(px4 ? -1 : chosen)
         sensorBox.unlistedText = px4 ? text("notAvailableForVehicle") : ""
-        shownSensor = chosen
         var iface = AllSensorListModel.getOASensorParameter("oa", sensorNames[chosen], "interface")
         var stored = sensor[front ? "getR21FCANIndex" : "getR21BCANIndex"]()
         canBox.currentIndex = iface === "CAN2" ? 1 : iface === "CAN1" ? 0 : (stored === 1 ? 1 : 0)
@@ -190,7 +192,8 @@ Rectangle {
         var droneId = MySerialPort.droneIdProperty
         var radarWasHere = AllSensorListModel.getMR72Sensor(droneId) === ownRadar
         // Judged before the sends: a sent value shows as the vehicle's at once.
-        var setupChanged = chosen !== shownSensor || proximityBox.edited
+        var setupChanged = ParamBindings.ownChoiceChanged(sensorBox.touched, chosen, vehicleSensor())
+                           || proximityBox.edited
 
         call("storeR21FCANIndex", "storeR21BCANIndex", canIndex)
         MR72Sensor.storeMR72CANIndex(radarCanBox.currentIndex)
@@ -226,7 +229,6 @@ Rectangle {
                           "bitRate": bitRateField.text }
         if (setupChanged && chosen < enableLogs.length && enableLogs[chosen] !== "")
             ParamEchoRows.logOnEcho("RNGFND" + rangefinder + "_TYPE", enableLogs[chosen])
-        shownSensor = chosen
         outcome.finish(ParamBindings.finishText(sent, text("sensorUpdatedMsg")))
     }
 

@@ -100,8 +100,8 @@ ComboBox {
         showing = false
     }
     // showCode() is setting the entry: any other change of it (the
-    // operator's pick, a page choosing for the operator) touches a bound
-    // box. The list's own resets (a new model) are followed by showing the
+    // operator's pick, a page choosing for the operator) touches the box.
+    // The list's own resets (a new model) are followed by showing the
     // vehicle's value again, which ends the touch.
     property bool showing: false
     function showCodeNow(value, codes, meaning) {
@@ -152,6 +152,20 @@ ComboBox {
         currentIndex = index
         if (param !== "")
             bound.touch()
+    }
+    // The operator picked an entry (activated, choose(), any change but
+    // the showing of the vehicle's) since the box last showed the vehicle's
+    // choice: ParamBinding.touched, for a bound box and for a box whose
+    // page reads the vehicle's choice itself (showVehicleIndex).
+    readonly property bool touched: bound.touched
+    // A page that reads the vehicle's choice itself (a function's radio
+    // channel, no single parameter) shows it here: the entry at `index`
+    // (-1: none). Nothing of what the box shows is the operator's then.
+    function showVehicleIndex(index) {
+        showing = true
+        currentIndex = index
+        showing = false
+        bound.shown()
     }
     function codeAt(index) {
         return paramCodes !== null && paramCodes !== undefined ? paramCodes[index] : index
@@ -226,8 +240,7 @@ ComboBox {
         if (currentIndex >= 0)
             currentIndex = -1
         showing = false
-        if (param !== "")
-            bound.shown()
+        bound.shown()
     }
     LinkLifetime.onEnded: {
         if (!ofVehicle)
@@ -244,14 +257,13 @@ ComboBox {
         followVehicle(true)
     }
     onCurrentIndexChanged: {
-        if (!showing && param !== "")
+        if (!showing)
             bound.touch()
         if (ofVehicle && vehicleGone && currentIndex >= 0) {
             showing = true
             currentIndex = -1
             showing = false
-            if (param !== "")
-                bound.shown()
+            bound.shown()
         }
     }
     onUnlistedTextChanged: {
@@ -261,8 +273,7 @@ ComboBox {
 
     onActivated: {
         unlistedText = ""
-        if (param !== "")
-            bound.touch()
+        bound.touch()
         textUpdate()
         // The list is still open while its entry's click or Enter ends it.
         if (popup.visible)

@@ -149,16 +149,17 @@ Rectangle {
         holding = true
         text = heldText
         holding = false
-        if (param !== "")
-            bound.shown()
+        bound.shown()
     }
     // Text put in by anything but hold() is the operator's (a keystroke, a
-    // paste, a page's Calculate): the field is touched.
+    // paste, a page's Calculate): the field is touched (ParamBinding.touched,
+    // also for a field whose page holds the vehicle's value itself).
     property bool holding: false
     onTextChanged: {
-        if (!holding && param !== "")
+        if (!holding)
             bound.touch()
     }
+    readonly property bool touched: bound.touched
 
     // The number to send: the vehicle's own while the field still holds it,
     // else the number the text holds (NaN for none).

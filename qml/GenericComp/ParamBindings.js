@@ -39,6 +39,26 @@ function optionMoveNames(held, channel) {
     return names
 }
 
+// A chooser whose page reads the vehicle's choice itself (the channel a
+// function sits on, which moves from one RCn_OPTION to another:
+// optionMoveNames; the sensor a page's type parameters stand for) holds no
+// single parameter: the page shows the vehicle's choice with the box's
+// showVehicleIndex(). It is judged as a bound control is: the operator's
+// change only when touched (the box picked, or a field of the choice typed
+// into, since the page last showed the vehicle's) and naming another choice
+// than the vehicle's at the press (held; picked -1, no entry, is never a
+// change). What an untouched box shows, right or stale, never counts.
+function ownChoiceChanged(touched, picked, held) {
+    return touched && picked >= 0 && picked !== held
+}
+
+// At a word of the vehicle: an untouched chooser shows the vehicle's choice
+// again; the operator's pick stays until the vehicle's choice is another
+// than the one last shown.
+function ownChoiceFollows(touched, shown, held) {
+    return !touched || shown !== held
+}
+
 // The bound controls below an item (the item included), in tree order.
 function controlsIn(item) {
     var found = []

@@ -64,19 +64,27 @@ Rectangle {
     // container to refresh it: it shows the vehicle's values from the start.
     Component.onCompleted: refresh()
 
-    // The switch channel sits where the vehicle says: the box is read again
-    // whenever an option parameter is reported or a write of one is undone.
-    // A vehicle without the radio options (RCn_OPTION) has no channel to
-    // show or set.
+    // The switch channel sits where the vehicle says: the box shows it
+    // again whenever an option parameter is reported or a write of one is
+    // undone, unless the operator picked a channel since and the vehicle's
+    // stays the one shown (ParamBindings.ownChoiceFollows). A vehicle without
+    // the radio options (RCn_OPTION) has no channel to show or set.
     ParamBinding {
         id: option
-        // A move held and answered No, or dropped: the vehicle's channel.
-        onWriteNotTaken: page.followOption(paramId)
+        // A move held and answered No, or dropped: the vehicle's channel,
+        // whatever the operator picked.
+        onWriteNotTaken: {
+            if (/^RC[0-9]+_OPTION$/.test(paramId))
+                Qt.callLater(page.showChannel)
+        }
     }
     property bool hasOptions: false
+    // The channel last shown as the vehicle's (-1: none, 0: no channel).
     property int vehicleChannel: -1
 
-    function showChannel() {
+    // The vehicle's sprayer channel now: -1 without radio options, 0 on no
+    // channel.
+    function channelOfVehicle() {
         var present = false
         for (var n = 1; n <= 16 && !present; ++n) {
             option.name = "RC" + n + "_OPTION"
@@ -84,16 +92,25 @@ Rectangle {
         }
         hasOptions = present
         var channel = SprayingConfiguration.findRCChannelWithValue15()
-        vehicleChannel = !present ? -1 : channel >= 1 && channel <= 16 ? channel : 0
-        channelBox.currentIndex = vehicleChannel
+        return !present ? -1 : channel >= 1 && channel <= 16 ? channel : 0
+    }
+
+    function showChannel() {
+        vehicleChannel = channelOfVehicle()
+        channelBox.showVehicleIndex(vehicleChannel)
         // A PX4 vehicle has no sprayer function: the box says so rather
         // than stand empty.
         channelBox.unlistedText = MySerialPort.px4Vehicle ? text("notAvailableForVehicle") : ""
     }
 
+    function followChannel() {
+        if (ParamBindings.ownChoiceFollows(channelBox.touched, vehicleChannel, channelOfVehicle()))
+            showChannel()
+    }
+
     function followOption(name) {
         if (/^RC[0-9]+_OPTION$/.test(name))
-            Qt.callLater(showChannel)
+            Qt.callLater(followChannel)
     }
 
     // The channel was the vehicle's: none is shown once its link closed, and
@@ -115,9 +132,10 @@ Rectangle {
     }
 
     // What the operator's changes take from other functions: the pump's
-    // and spinner's outputs, the switch's channel. Judged from the
-    // vehicle's values at the click.
-    function losses() {
+    // and spinner's outputs, the switch's channel (moved: the operator's
+    // pick, judged against the vehicle's channel at the click). Judged from
+    // the vehicle's values at the click.
+    function losses(moved) {
         var found = []
         var outputs = [[pumpSwitch, 9], [spinnerSwitch, 10]]
         outputs.forEach(function(o) {
@@ -125,7 +143,7 @@ Rectangle {
                 found.push(ResourceClaims.outputLoss(o[1], o[0].pendingValue(o[0].paramBinding.value)))
         })
         var channel = channelBox.currentIndex
-        if (channel > 0 && channel !== vehicleChannel)
+        if (moved && channel > 0)
             found.push(ResourceClaims.optionLoss(channel, sprayerOption, sprayerOption))
         return found.filter(function(l) { return l !== "" }).join("\n")
     }
@@ -145,10 +163,14 @@ Rectangle {
             show(failure)
             return
         }
-        var lost = losses()
+        // The channel is the operator's only once picked, and moves from
+        // where the vehicle holds the sprayer now.
+        var held = Math.max(0, channelOfVehicle())
+        var moved = ParamBindings.ownChoiceChanged(channelBox.touched, channelBox.currentIndex, held)
+        var lost = losses(moved)
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.names = ParamBindings.optionMoveNames(vehicleChannel > 0 ? vehicleChannel : 0,
+            takeQuestion.names = ParamBindings.optionMoveNames(held,
                                                                channelBox.currentIndex > 0 ? channelBox.currentIndex : 0)
             takeQuestion.ask(ResourceClaims.question(lost))
             return
@@ -160,7 +182,7 @@ Rectangle {
                 if (o[0].edited)
                     WriteEffects.consent("SERVO" + o[1] + "_FUNCTION", o[0].pendingValue(o[0].paramBinding.value), takeQuestion.askedIn)
             })
-            if (channelBox.currentIndex > 0)
+            if (moved && channelBox.currentIndex > 0)
                 WriteEffects.consent("RC" + channelBox.currentIndex + "_OPTION", sprayerOption, takeQuestion.askedIn)
         }
         if (enableSwitch.edited && enableSwitch.checked && !spinnerField.paramBinding.present) {
@@ -173,7 +195,7 @@ Rectangle {
         outcome.begin()
         var sent = ParamBindings.send(controls)
         var channel = channelBox.currentIndex
-        if (channel >= 0 && channel !== vehicleChannel) {
+        if (moved) {
             SprayingConfiguration.setRCOptionValue(channel, channel === 0 ? "0" : String(sprayerOption))
             sent.push("RC_OPTION")
         }

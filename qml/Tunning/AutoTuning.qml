@@ -60,23 +60,37 @@ Rectangle {
         return codes
     }
 
-    // The switch channel and its option value as last read. They are no
-    // single bound parameter: the switch is wherever the vehicle has the
-    // AutoTune function (its option parameters, the one source; never a
-    // station setting), and a write moves the function from one channel's
-    // option to another's (the shared radio-option move). So the page reads
-    // them here and writes them only when the operator changed the channel
-    // or the value.
+    // The switch channel (its entry) as last shown. It is no single bound
+    // parameter: the switch is wherever the vehicle has the AutoTune
+    // function (its option parameters, the one source; never a station
+    // setting), and a write moves the function from one channel's option to
+    // another's (the shared radio-option move). So the page reads it here
+    // and writes it only when the operator picked a channel or typed a value
+    // (the box's or the field's touched) other than the vehicle's at the
+    // press (ParamBindings.ownChoiceChanged).
     property int loadedSwitch: 0
-    property string loadedOption: "0"
+
+    // The vehicle's AutoTune channel now (0: none) and its entry in the list
+    // (0: none, -1: a channel outside 7 to 12).
+    function channelOfVehicle() {
+        return Math.max(0, BasicTuning.findAutoTuneChannel())
+    }
+    function entryOf(channel) {
+        return channel <= 0 ? 0 : channel >= 7 && channel <= 12 ? channel - 6 : -1
+    }
+    readonly property bool switchTouched: switchBox.touched || optionField.touched
 
     // The radio options are ArduPilot's: a vehicle without them (PX4) shows
     // no channel, closed, and says why.
     ParamBinding {
         id: firstOption
         name: "RC1_OPTION"
-        // A move held and answered No, or dropped: the vehicle's channel.
-        onWriteNotTaken: page.followOption(paramId)
+        // A move held and answered No, or dropped: the vehicle's channel,
+        // whatever the operator picked.
+        onWriteNotTaken: {
+            if (/^RC[0-9]+_OPTION$/.test(paramId))
+                Qt.callLater(page.refreshSwitch)
+        }
     }
     readonly property bool optionsReported: firstOption.present
 
@@ -89,28 +103,30 @@ Rectangle {
     }
 
     function refreshSwitch() {
-        var channel = BasicTuning.findAutoTuneChannel()
+        var channel = channelOfVehicle()
         // Channels 7 to 12 are the list's; one elsewhere is shown by name.
-        var index = channel < 0 ? 0 : channel >= 7 && channel <= 12 ? channel - 6 : -1
-        switchBox.currentIndex = optionsReported ? index : -1
+        var index = entryOf(channel)
+        switchBox.showVehicleIndex(optionsReported ? index : -1)
         switchBox.unlistedText = !optionsReported ? text("notAvailableForVehicle")
                                                   : index < 0 ? text("chan" + channel) : ""
         loadedSwitch = switchBox.currentIndex
         var held = optionsReported && channel > 0
         optionTitle = held ? "RC" + channel + " Option" : text("none")
         optionBinding.name = held ? "RC" + channel + "_OPTION" : ""
-        optionField.text = held ? FieldRules.shown(optionBinding.value) : optionsReported ? "0" : ""
-        loadedOption = optionField.text
+        optionField.hold(held ? optionBinding.value : optionsReported ? 0 : NaN)
     }
 
     // The switch follows the vehicle: an option reported while the page is
     // open (another station, a move the vehicle took only in part) shows
-    // where the function is, unless the operator has picked a channel not
-    // sent yet.
+    // where the function is, unless the operator has picked a channel or
+    // typed a value since and the vehicle's channel stays the one shown.
+    function followSwitch() {
+        if (ParamBindings.ownChoiceFollows(switchTouched, loadedSwitch, entryOf(channelOfVehicle())))
+            refreshSwitch()
+    }
     function followOption(name) {
-        if (/^RC[0-9]+_OPTION$/.test(name) && switchBox.currentIndex === loadedSwitch
-                && FieldRules.textOf(optionField.text) === loadedOption)
-            Qt.callLater(refreshSwitch)
+        if (/^RC[0-9]+_OPTION$/.test(name))
+            Qt.callLater(followSwitch)
     }
     Connections {
         target: MySerialPort
@@ -137,8 +153,14 @@ Rectangle {
             return
         }
         var controls = ParamBindings.controlsIn(column)
+        // The switch is the operator's only once picked or typed into, and
+        // judged against where the vehicle holds AutoTune now, with its
+        // option (AutoTune's, or none).
+        var held = channelOfVehicle()
+        var target = switchBox.currentIndex > 0 ? switchBox.currentIndex + 6 : 0
         var switchChanged = optionsReported && switchBox.currentIndex >= 0
-                && (switchBox.currentIndex !== loadedSwitch || FieldRules.textOf(optionField.text) !== loadedOption)
+                && (ParamBindings.ownChoiceChanged(switchTouched, target, held)
+                    || (switchTouched && optionField.value() !== (held > 0 ? autoTuneFunction : 0)))
         var failure = switchChanged ? FieldRules.firstFailure([optionField.check()]) : ""
         if (failure === "")
             failure = ParamBindings.failure(controls)
@@ -149,21 +171,17 @@ Rectangle {
         // A move needing a channel the vehicle lacks is refused like a
         // field out of range: nothing at all is written, and the box shows
         // the vehicle's channel again.
-        var held = BasicTuning.findAutoTuneChannel()
-        var lacking = switchChanged
-                ? outcome.missingLine(ParamBindings.optionMoveNames(held > 0 ? held : 0,
-                                                                    switchBox.currentIndex > 0 ? switchBox.currentIndex + 6 : 0))
-                : ""
+        var lacking = switchChanged ? outcome.missingLine(ParamBindings.optionMoveNames(held, target)) : ""
         if (lacking !== "") {
             show(lacking)
             refreshSwitch()
             return
         }
-        var target = switchChanged && switchBox.currentIndex > 0 ? switchBox.currentIndex + 6 : 0
-        var lost = target > 0 ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
+        var lost = switchChanged && target > 0
+                ? ResourceClaims.optionLoss(target, optionField.value(), autoTuneFunction) : ""
         if (lost !== "" && confirmed !== lost) {
             takeQuestion.losses = lost
-            takeQuestion.names = ParamBindings.optionMoveNames(held > 0 ? held : 0, target)
+            takeQuestion.names = ParamBindings.optionMoveNames(held, target)
             takeQuestion.ask(ResourceClaims.question(lost))
             return
         }
@@ -175,8 +193,6 @@ Rectangle {
         if (switchChanged) {
             // The number the field's check read, not its text a second time.
             BasicTuning.setAutoTuneRCOptionValue(switchBox.currentIndex, String(optionField.value()))
-            loadedSwitch = switchBox.currentIndex
-            loadedOption = FieldRules.textOf(optionField.text)
         }
         outcome.finish(ParamBindings.finishText(switchChanged ? ["RC_OPTION"] : sent, text("parameterMessage")))
     }

@@ -13,7 +13,10 @@ import "../../qml/Waits.js" as Waits
 // and the simulated vehicle gets no PARAM_SET; then the operator touches one
 // field (types into it, toggles one option box) and presses its Update, and
 // the vehicle gets that name alone: for an option box its one bit changed,
-// on the value the vehicle holds then. A test reads the QML source and
+// on the value the vehicle holds then. On a page with a chooser of the
+// channel a function sits on, the box shows the vehicle's channel, and one
+// pick of another channel sends that move alone: the vehicle's channel
+// cleared, the picked one given the function. A test reads the QML source and
 // checks that every page whose Update goes through ParamBindings is walked
 // here (or names where it is).
 TestCase {
@@ -56,6 +59,20 @@ TestCase {
         ["AVOID_ALT", 200, 150], ["AVOID_DIST_MAX", 5, 6], ["AVOID_MARGIN", 2, 3]
     ].concat(slots())
 
+    // The functions the pages' channel choosers move, each on a channel of
+    // its own on the copter and another on the rover, and the channel the
+    // operator moves it to on every vehicle (none of them a stick's or a
+    // mode's): the sprayer switch, proximity avoidance, AutoTune (its list:
+    // channels 7 to 12).
+    readonly property var functionChannels: [[15, 6, 7, 13], [40, 12, 14, 15], [17, 9, 10, 11]]
+
+    function optionOn(channel, copter) {
+        for (var i = 0; i < functionChannels.length; ++i)
+            if (functionChannels[i][copter ? 1 : 2] === channel)
+                return functionChannels[i][0]
+        return 0
+    }
+
     function slots() {
         var out = []
         var copter = [5, 5, 6, 6, 9, 9]
@@ -64,8 +81,10 @@ TestCase {
             out.push(["FLTMODE" + (i + 1), copter[i], rover[i]])
         for (var k = 1; k <= 8; ++k) {
             out.push(["RC" + k + "_MIN", 1100, 1100], ["RC" + k + "_MAX", 1900, 1900], ["RC" + k + "_TRIM", 1500, 1500])
-            out.push(["RC" + k + "_OPTION", 0, 0])
+            out.push(["RC" + k + "_OPTION", optionOn(k, true), optionOn(k, false)])
         }
+        for (var n = 9; n <= 16; ++n)
+            out.push(["RC" + n + "_OPTION", optionOn(n, true), optionOn(n, false)])
         out.push(["RCMAP_ROLL", 1, 1], ["RCMAP_PITCH", 2, 2], ["RCMAP_THROTTLE", 3, 3], ["RCMAP_YAW", 4, 4],
                  ["FLTMODE_CH", 5, 5], ["MODE_CH", 8, 8])
         return out
@@ -79,6 +98,8 @@ TestCase {
     // and tab), the QML files they stand for, their Update buttons and
     // message box, and one touch (a field typed into, an option box
     // toggled) with its Update. A touch's value differs from both vehicles'.
+    // picks: the page's choosers of a function's channel (its entry n is
+    // channel n + first), each picked at every step, with its Update.
     readonly property var pages: [
         { tag: "protect", path: "qrc:/Safety/ProtectSetup.qml", tab: 0, files: ["Safety/Protect.qml"],
           updates: ["updateFailsafeButton", "updateReturnButton", "updateVoltageButton", "updateCurrentButton"],
@@ -98,7 +119,8 @@ TestCase {
           files: ["SprayingConfiguration/SprayingPumpConfiguration.qml"],
           updates: ["updateButton", "updateAmpsButton"], dialog: "sprayerPageMessage",
           touches: [{ control: "pumpMinField", text: "1200", name: "SERVO9_MIN", value: 1200,
-                      button: "updateButton" }] },
+                      button: "updateButton" }],
+          picks: [{ box: "sprayerChannelBox", function: 15, first: 0, button: "updateButton" }] },
         { tag: "basic tuning", path: "Tunning/TuningSetup.qml", tab: 0, files: ["Tunning/BasicTuning.qml"],
           updates: ["updateButton"], dialog: "basicTuningPageMessage",
           touches: [{ control: "box_0", text: "0.25", name: "ATC_INPUT_TC", value: 0.25, button: "updateButton" }] },
@@ -108,7 +130,8 @@ TestCase {
                       button: "updateButton" }] },
         { tag: "autotune", path: "Tunning/TuningSetup.qml", tab: 2, files: ["Tunning/AutoTuning.qml"],
           updates: ["updateButton"], dialog: "autoTuningPageMessage",
-          touches: [{ control: "tuneMaxField", text: "3", name: "TUNE_MAX", value: 3, button: "updateButton" }] },
+          touches: [{ control: "tuneMaxField", text: "3", name: "TUNE_MAX", value: 3, button: "updateButton" }],
+          picks: [{ box: "switchChannelBox", function: 17, first: 6, button: "updateButton" }] },
         { tag: "motor advanced", path: "Base/MotorTestFail/MotorTabbar.qml", tab: 1,
           files: ["Base/MotorTestFail/MotorAdvanced.qml"], updates: ["updateButton"],
           dialog: "motorAdvancedPageMessage",
@@ -128,7 +151,8 @@ TestCase {
         { tag: "other parameters", path: "AdSafety/OtherParams.qml", tab: -1, files: ["AdSafety/OtherParams.qml"],
           updates: ["updateButton"], dialog: "otherParamsPageMessage",
           touches: [{ control: "field_LOIT_SPEED", text: "1300", name: "LOIT_SPEED", value: 1300,
-                      button: "updateButton" }] }
+                      button: "updateButton" }],
+          picks: [{ box: "proximityChannelBox", function: 40, first: 0, button: "updateButton" }] }
     ]
 
     // Files whose Update goes through ParamBindings but which no page of
@@ -333,6 +357,43 @@ TestCase {
             keyClick(t.text[i])
     }
 
+    // One pick, in the open list as the operator picks, of the same channel
+    // on every vehicle: the box showed this vehicle's channel first, and the
+    // Update sends the move alone (answering Yes to the station's questions
+    // of each write's effect).
+    function pickChannel(page, data, p, step, where) {
+        var copter = step % 2 === 0
+        var channels = functionChannels.filter(function(f) { return f[0] === p.function })[0]
+        var held = channels[copter ? 1 : 2]
+        var to = channels[3]
+        var box = findChild(page, p.box)
+        verify(box !== null, p.box)
+        compare(bench.vehicleValue("RC" + held + "_OPTION"), p.function, where + ": the vehicle's channel")
+        tryVerify(function() { return box.enabled && box.currentIndex === held - p.first }, 5000,
+                  where + ": " + p.box + " shows the vehicle's channel " + held + ", not " + box.currentIndex)
+        var before = bench.paramSets("").length
+        Driver.pick(testCase, box, to - p.first)
+        findChild(page, p.button).clicked()
+        tryVerify(function() {
+            if (setsSince(before).length >= 2)
+                return true
+            answerConsent(true)
+            return false
+        }, kWait, where + ": the pick of channel " + to + " sent less than a move")
+        wait(200)
+        drain()
+        var sets = setsSince(before).map(function(s) { return s.name + "=" + Math.round(s.value) })
+        var said = closePageBoxes(page, data)
+        compare(sets.sort(), ["RC" + held + "_OPTION=0", "RC" + to + "_OPTION=" + p.function].sort(),
+                where + ": only the move of " + p.box + "; the page said: " + said)
+        tryVerify(function() {
+            return bench.vehicleValue("RC" + to + "_OPTION") === p.function
+                   && bench.vehicleValue("RC" + held + "_OPTION") === 0
+        })
+        tryVerify(function() { return box.currentIndex === to - p.first }, 5000,
+                  where + ": " + p.box + " shows the vehicle's new channel")
+    }
+
     function test_walk_data() {
         var rows = pages.map(function(p) { var row = {}; for (var k in p) row[k] = p[k]; return row })
         var share = bench.walkShare()
@@ -357,6 +418,12 @@ TestCase {
                 drain()
                 compare(setsSince(before), [], where + ": " + data.updates[u] + " untouched sent"
                         + (asked ? " (asked first)" : "") + "; the page said: " + said)
+            }
+            // One pick of each channel chooser: that move alone.
+            var picks = data.picks !== undefined ? data.picks : []
+            for (var k = 0; k < picks.length; ++k) {
+                pickChannel(page, data, picks[k], step, where)
+                wait(300)
             }
             // One touch: that name alone, its value the operator's (a bit
             // box: its bit changed on the vehicle's value now).
