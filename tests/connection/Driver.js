@@ -46,6 +46,13 @@ function choose(tc, chooser, index) {
     tc.tryCompare(chooser.popup, "opened", true)
     var list = chooser.popup.contentItem
     tc.tryVerify(function() { return list.itemAtIndex(index) !== null })
+    // A list longer than its room scrolls inside it: the operator scrolls
+    // the entry into view before clicking it (4: ListView.Contain).
+    list.positionViewAtIndex(index, 4)
+    tc.tryVerify(function() {
+        var item = list.itemAtIndex(index)
+        return item !== null && item.y >= list.contentY && item.y + item.height <= list.contentY + list.height + 0.5
+    })
     pause(tc)
     tc.mouseClick(list.itemAtIndex(index))
     tc.tryCompare(chooser.popup, "visible", false)
