@@ -634,10 +634,12 @@ TestCase {
         compare(child("editName").text, name)
     }
 
-    function editOutcomeSays(words) {
+    function editOutcomeSays(words, shot) {
         var said = child("editOutcome")
         tryCompare(said, "opened", true, kWait)
         compare(said.messageDescription, words)
+        if (shot !== undefined)
+            shoot(shot)
         said.okButtonClickSignal()
         tryCompare(said, "visible", false)
     }
@@ -665,7 +667,7 @@ TestCase {
             mouseClick(child("editOk"))
         }
         tryCompare(child("changeValueDialog"), "visible", false)
-        editOutcomeSays("Nothing was typed: nothing was sent to the vehicle.")
+        editOutcomeSays("Nothing was typed: nothing was sent to the vehicle.", "edit-nothing-typed")
         verify(paramBench.drain())
         compare(paramBench.setCount("ARMING_CHECK"), 0)
         compare(rowTexts("ARMING_CHECK")[1], "1")
@@ -723,7 +725,7 @@ TestCase {
             field.text = data.typed
         }
         mouseClick(child("editOk"))
-        editOutcomeSays(data.words)
+        editOutcomeSays(data.words, "edit-" + data.tag.replace(/[^a-z]+/g, "-"))
         if (data.sets > 0)
             tryVerify(function () { return paramBench.lastSet("THR_MIN") === Number(data.typed) }, kWait)
         verify(paramBench.drain())
