@@ -5,6 +5,7 @@ import QtQuick.Layouts 1.15
 import AdvanceSettingLib 1.0
 import LinkLifetimeLib 1.0
 import LocalStringsLib 1.0
+import ParamBindingLib 1.0
 import ParamConfirmationLib 1.0
 import SensorComponentControllerLib 1.0
 import SerialPortLib 1.0
@@ -12,12 +13,15 @@ import WriteEffectsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../GenericComp"
 import "../GenericComp/FieldRules.js" as FieldRules
+import "../GenericComp/ParamBindings.js" as ParamBindings
 import ".."
 
 // The "Advanced" tab of the parameter setup: every parameter of the vehicle
 // with its value, range, options and description (what the connected kind
 // documents: AdvanceSetting::documented); search by name; one value
-// edited at a time (asked first when the kind's range or options leave it out,
+// edited at a time (its field follows the vehicle's value until the operator
+// types, and only a typed value is sent, judged as a page's Update judges
+// it; asked first when the kind's range or options leave it out,
 // refused in words when the parameter's type cannot carry it, and its outcome
 // told once the vehicle confirmed the write or did not); parameter-file
 // import with the upload's progress and its outcome (each row left unsent
@@ -40,6 +44,18 @@ Rectangle {
     property string editName: ""
     property int editPosition: -1
     property string pendingValue: ""
+    // The vehicle's value when the editor opened (NaN: none), and the words
+    // that it changed under the editor before its Ok (said with the
+    // outcome, whatever it is).
+    property real openedValue: NaN
+    property string movedWords: ""
+    // The text the field showed last as the vehicle's value.
+    property string heldText: ""
+    property bool holding: false
+    // The operator typed into the editor since it last showed the
+    // vehicle's value, and the text reads otherwise than that value.
+    readonly property bool editTyped: editBinding.present && editBinding.touched
+                                      && FieldRules.textOf(valueField.text) !== heldText
 
     readonly property real rowHeight: StyleGlobalConsts.defaultButtonHeight() * 1.1
     readonly property real textSize: StyleGlobalConsts.getSmallLabelPixelSize()
@@ -82,17 +98,65 @@ Rectangle {
         editName = f.name
         editPosition = f.index
         editDialog.current = f
-        valueField.text = f.value
+        showVehicleValue()
+        openedValue = editBinding.value
+        movedWords = ""
         editError.text = ""
         editDialog.open()
         valueField.forceActiveFocus()
     }
 
-    // The typed text: a number as every page reads it (FieldRules), then
-    // what the parameter's type on this vehicle can hold (a fraction for an
+    // The field shows the vehicle's value (empty for a name it lacks), as
+    // every bound field writes it; nothing in it is the operator's then.
+    function showVehicleValue() {
+        heldText = FieldRules.shown(editBinding.value)
+        holding = true
+        valueField.text = heldText
+        holding = false
+        editBinding.shown()
+    }
+
+    // What the Update judgement (ParamBindings) takes for a bound control:
+    // the editor's one name, the operator's change only when typed, and the
+    // number typed.
+    QtObject {
+        id: editControl
+        readonly property string param: page.editName
+        readonly property var paramBinding: editBinding
+        readonly property bool edited: page.editTyped
+        function pendingValue() {
+            return FieldRules.number(page.pendingValue)
+        }
+    }
+
+    // The vehicle's value, followed while the operator has not typed (text
+    // put back as it was shown is none): a value another station or the
+    // vehicle itself set while the editor is open shows at once. What the
+    // operator typed stays until sent or given up; a write not taken shows
+    // the vehicle's value again.
+    ParamBinding {
+        id: editBinding
+        name: page.editName
+        onChanged: {
+            if (!page.editTyped)
+                page.showVehicleValue()
+        }
+        onNotTaken: page.showVehicleValue()
+    }
+
+    // Ok with nothing typed closes the editor and sends nothing, in words.
+    // Typed text: a number as every page reads it (FieldRules), then what
+    // the parameter's type on this vehicle can hold (a fraction for an
     // integer is refused in words, never asked about as out of range), then
-    // the kind's documented range or options.
+    // the kind's documented range or options. A vehicle's value that changed
+    // since the editor opened is said with the outcome: what was typed is
+    // judged against the vehicle's value at the press.
     function submitValue(textValue) {
+        if (!editTyped) {
+            editDialog.close()
+            showEditOutcome(text("paramNothingTyped"))
+            return true
+        }
         var v = FieldRules.number(textValue)
         if (isNaN(v)) {
             editError.text = text("paramNotANumber")
@@ -100,6 +164,9 @@ Rectangle {
         }
         editDialog.close()
         pendingValue = FieldRules.textOf(textValue)
+        var now = editBinding.value
+        movedWords = now === openedValue || (isNaN(now) && isNaN(openedValue)) ? ""
+                : text("paramValueMoved").arg(editName).arg(FieldRules.shown(openedValue)).arg(FieldRules.shown(now))
         var refusal = AdvanceSetting.writeRefusal(editName, pendingValue)
         if (refusal !== "") {
             showEditOutcome(refusal)
@@ -125,21 +192,27 @@ Rectangle {
         return true
     }
 
-    // The write, unless the parameter's type cannot carry the value; the
-    // vehicle's answer (or its silence) is told when the wait is over.
+    // The write, unless the parameter's type cannot carry the value: sent
+    // as a page's Update sends a typed field (nothing when the typed number
+    // is the vehicle's value at the press); the vehicle's answer (or its
+    // silence) is told when the wait is over.
     function writePending() {
         var refusal = AdvanceSetting.writeRefusal(editName, pendingValue)
         if (refusal !== "") {
             showEditOutcome(refusal)
             return
         }
-        editConfirmation.begin()
-        AdvanceSetting.writeValue(editName, pendingValue)
-        editConfirmation.finish(text("paramsConfirmedOnly").arg(editName))
+        ParamBindings.update([editControl], editConfirmation, text("paramsConfirmedOnly").arg(editName),
+                             showEditOutcome)
         refresh()
     }
 
+    // The words, after those of a change under the editor when there was one.
     function showEditOutcome(description) {
+        if (movedWords !== "") {
+            description = movedWords + "\n" + description
+            movedWords = ""
+        }
         editOutcome.messageDescription = description
         editOutcome.messageDetails = ""
         editOutcome.show()
@@ -254,8 +327,9 @@ Rectangle {
         id: editConfirmation
         onReported: {
             page.refresh()
-            // A confirmed write shows in the list; only its failure needs words.
-            if (message !== page.text("paramsConfirmedOnly").arg(page.editName))
+            // A confirmed write shows in the list; only its failure needs
+            // words, or a change of the vehicle's value under the editor.
+            if (message !== page.text("paramsConfirmedOnly").arg(page.editName) || page.movedWords !== "")
                 page.showEditOutcome(message)
         }
     }
@@ -537,6 +611,12 @@ Rectangle {
                     radius: StyleGlobalConsts.defaultButtonRadius()
                 }
                 selectByMouse: true
+                // Text put in by anything but the showing of the vehicle's
+                // value is the operator's.
+                onTextChanged: {
+                    if (!page.holding)
+                        editBinding.touch()
+                }
                 onAccepted: page.submitValue(text)
             }
             Text {

@@ -161,7 +161,8 @@ TestCase {
         "Safety/I2CSmartBatt.qml": "the smart-battery dialog: tst_pagewalk's dialog rows",
         "ExternalSensors/GpsESSettings.qml": "the sensor summary's GPS popup: tst_pagewalk's dialog rows",
         "ExternalSensors/AltimeterES.qml": "the sensor summary's altimeter popup: tst_pagewalk's dialog rows",
-        "ExternalSensors/ObstacleSensorPage.qml": "the sensor summary's obstacle popups: tst_pagewalk's dialog rows"
+        "ExternalSensors/ObstacleSensorPage.qml": "the sensor summary's obstacle popups: tst_pagewalk's dialog rows",
+        "AdvancedParameters/AdvancedImportExport.qml": "the parameter list's one-value editor: tst_parampage's editor cases"
     })
 
     function init() {

@@ -13,7 +13,10 @@ import WriteEffectsLib 1.0
 // type cannot carry refused in words, an edit the vehicle does not confirm,
 // an upload whose end lists what the vehicle did not confirm and each row
 // left unsent with its reason, the upload's success asking to reboot, and the reset
-// question with the vehicle's refusal or silence.
+// question with the vehicle's refusal or silence. The editor sends only what
+// was typed: its field follows a value another writer sets while it is open,
+// its untouched Ok sends nothing, and a typed value is judged against the
+// vehicle's value at the press.
 TestCase {
     id: testCase
     name: "ParameterPage"
@@ -620,6 +623,135 @@ TestCase {
                 compare(child("rangeQuestion").opened, false)
             }
         }
+    }
+
+    // The editor of the row named, found by a search as the operator does.
+    function openEditor(name) {
+        child("searchField").text = name
+        tryVerify(function () { return findChild(page, "row_" + name) !== null }, kWait, "row of " + name)
+        mouseClick(child("row_" + name))
+        tryCompare(child("changeValueDialog"), "opened", true)
+        compare(child("editName").text, name)
+    }
+
+    function editOutcomeSays(words, shot) {
+        var said = child("editOutcome")
+        tryCompare(said, "opened", true, kWait)
+        compare(said.messageDescription, words)
+        if (shot !== undefined)
+            shoot(shot)
+        said.okButtonClickSignal()
+        tryCompare(said, "visible", false)
+    }
+
+    function movedWords(name, from, to) {
+        return LocalStrings.getLocalTextValue("paramValueMoved").arg(name).arg(from).arg(to)
+    }
+
+    // The editor shows the vehicle's value; its Ok (or Enter in the field)
+    // with nothing typed closes it, sends nothing and says so.
+    function test_okWithNothingTypedSendsNothing_data() {
+        return [{ tag: "Ok", enter: false }, { tag: "Enter", enter: true }]
+    }
+
+    function test_okWithNothingTypedSendsNothing(data) {
+        verify(paramBench.startVehicleHolding("ARMING_CHECK", 1))
+        openEditor("ARMING_CHECK")
+        var field = child("valueField")
+        compare(field.text, "1")
+        if (data.enter) {
+            field.forceActiveFocus()
+            tryCompare(field, "activeFocus", true)
+            keyClick(Qt.Key_Return)
+        } else {
+            mouseClick(child("editOk"))
+        }
+        tryCompare(child("changeValueDialog"), "visible", false)
+        editOutcomeSays("Nothing was typed: nothing was sent to the vehicle.", "edit-nothing-typed")
+        verify(paramBench.drain())
+        compare(paramBench.setCount("ARMING_CHECK"), 0)
+        compare(rowTexts("ARMING_CHECK")[1], "1")
+    }
+
+    // Another writer sets the value while the editor is open: the row and
+    // the untouched field both show it, and an Ok meant as "close" writes
+    // nothing back over it.
+    function test_fieldFollowsAnotherWriter() {
+        verify(paramBench.startVehicleHolding("ARMING_CHECK", 1))
+        openEditor("ARMING_CHECK")
+        compare(child("valueField").text, "1")
+        paramBench.vehicleChanges("ARMING_CHECK", 72)
+        tryVerify(function () { return rowTexts("ARMING_CHECK")[1] === "72" }, kWait,
+                  "ARMING_CHECK row shows 72 (it showed " + rowTexts("ARMING_CHECK")[1] + ")")
+        tryCompare(child("valueField"), "text", "72", kWait)
+        compare(child("changeValueDialog").opened, true)
+        mouseClick(child("editOk"))
+        editOutcomeSays("Nothing was typed: nothing was sent to the vehicle.")
+        verify(paramBench.drain())
+        compare(paramBench.setCount("ARMING_CHECK"), 0)
+        compare(rowTexts("ARMING_CHECK")[1], "72")
+    }
+
+    // A value typed while the vehicle's value changed under the editor
+    // (before or after the typing) is judged against the vehicle's value at
+    // the press: another number is sent, the vehicle's own is not; either
+    // way the change is said with the outcome.
+    function test_typedValueJudgedAgainstTheVehicle_data() {
+        var moved = movedWords("THR_MIN", "130", "150")
+        return [
+            { tag: "typed after the change", typeFirst: false, typed: "140", sets: 1,
+              words: moved + "\nUpdated: THR_MIN.", shows: "140" },
+            { tag: "typed before the change", typeFirst: true, typed: "140", sets: 1,
+              words: moved + "\nUpdated: THR_MIN.", shows: "140" },
+            { tag: "typed the vehicle's new value", typeFirst: true, typed: "150", sets: 0,
+              words: moved + "\nNothing was changed: nothing was sent to the vehicle.", shows: "150" }
+        ]
+    }
+
+    function test_typedValueJudgedAgainstTheVehicle(data) {
+        openEditor("THR_MIN")
+        var field = child("valueField")
+        compare(field.text, "130")
+        if (data.typeFirst)
+            field.text = data.typed
+        paramBench.vehicleChanges("THR_MIN", 150)
+        tryVerify(function () { return rowTexts("THR_MIN")[1] === "150" }, kWait,
+                  "THR_MIN row shows 150 (it showed " + rowTexts("THR_MIN")[1] + ")")
+        if (data.typeFirst) {
+            // What the operator typed stays.
+            compare(field.text, data.typed)
+        } else {
+            tryCompare(field, "text", "150", kWait)
+            field.text = data.typed
+        }
+        mouseClick(child("editOk"))
+        editOutcomeSays(data.words, "edit-" + data.tag.replace(/[^a-z]+/g, "-"))
+        if (data.sets > 0)
+            tryVerify(function () { return paramBench.lastSet("THR_MIN") === Number(data.typed) }, kWait)
+        verify(paramBench.drain())
+        compare(paramBench.setCount("THR_MIN"), data.sets)
+        tryVerify(function () { return rowTexts("THR_MIN")[1] === data.shows }, kWait,
+                  "THR_MIN shows " + data.shows + " (it showed " + rowTexts("THR_MIN")[1] + ")")
+    }
+
+    // A typed value with nothing changing under it is sent exactly, once;
+    // the editor opened again shows it, and its untouched Ok sends nothing
+    // more.
+    function test_typedValueSentOnce() {
+        openEditor("THR_MIN")
+        child("valueField").text = "140"
+        mouseClick(child("editOk"))
+        tryVerify(function () { return paramBench.lastSet("THR_MIN") === 140 }, kWait)
+        tryVerify(function () { return rowTexts("THR_MIN")[1] === "140" }, kWait,
+                  "THR_MIN shows 140 (it showed " + rowTexts("THR_MIN")[1] + ")")
+        compare(child("editOutcome").opened, false)
+        openEditor("THR_MIN")
+        compare(child("valueField").text, "140")
+        mouseClick(child("editOk"))
+        editOutcomeSays("Nothing was typed: nothing was sent to the vehicle.")
+        verify(paramBench.drain())
+        compare(paramBench.setCount("THR_MIN"), 1)
+        compare(paramBench.lastSet("THR_MIN"), 140)
     }
 
     function test_darkTheme() {
