@@ -9,7 +9,6 @@ import UIUpdaterLib 1.0
 import HandleMavlinkResponseLib 1.0
 import BluetoothLinkLib 1.0
 import AudioModuleLib 1.0
-import FlightNotificationsLib 1.0
 import RestApiHelperLib 1.0
 import WriteEffectsLib 1.0
 import LinkLifetimeLib 1.0
@@ -72,14 +71,6 @@ ApplicationWindow {
 
     function text(key) {
         return LocalStrings.getLocalTextValue(key)
-    }
-
-    function droneId() {
-        return MySerialPort.droneIdProperty === undefined ? "" : MySerialPort.droneIdProperty
-    }
-
-    function notify(key) {
-        FlightNotifications.addFlightLogs(droneId(), "", "Flight", "", text(key))
     }
 
     function showMessage(box, key) {
@@ -460,7 +451,6 @@ ApplicationWindow {
             mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()
             AudioModule.speak("Drone Disconnected")
-            mainWindowWithStackView.notify("serialDisconn")
             MySerialPort.setSerialPortParamFlag(false)
             mainWindowWithStackView.showLinkLost()
         }
@@ -477,15 +467,12 @@ ApplicationWindow {
             mainWindowWithStackView.holdModals(false)
             MySerialPort.resetGps()
             AudioModule.speak("Drone Disconnected")
-            // The record keeps the words the box says.
-            mainWindowWithStackView.notify(MySerialPort.linkEndKey())
             MySerialPort.setSerialPortParamFlag(false)
             mainWindowWithStackView.showLinkLost()
         }
         function onManualRebootSignal() {
             MySerialPort.resetGps()
             AudioModule.speak("Communication link not established. Please wait")
-            mainWindowWithStackView.notify("rebootVehicle")
             rebootVehicleMessage.messageDescription = mainWindowWithStackView.text("commLinkNotEstPleaseWait")
             mainWindowWithStackView.showInTurn(rebootVehicleMessage, rebootVehicleMessage.show)
         }
@@ -495,12 +482,10 @@ ApplicationWindow {
             AudioModule.speak(mainWindowWithStackView.text(MySerialPort.linkEndKey()))
             mainWindowWithStackView.showLinkLost()
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatusdis")
-            mainWindowWithStackView.notify(MySerialPort.linkEndKey())
         }
         function onResendheartbeatSignal() {
             AudioModule.speak(mainWindowWithStackView.text("portConnected"))
             mainWindowWithStackView.serialPortStatus = mainWindowWithStackView.text("serialPortStatus")
-            mainWindowWithStackView.notify("portConnected")
             // The vehicle is back: a link-lost box not yet read has nothing
             // more to say.
             mainWindowWithStackView.withdrawInTurn(mainWndwMessageBox)

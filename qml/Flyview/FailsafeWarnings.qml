@@ -2,17 +2,14 @@ import QtQuick 2.15
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
-import FlightNotificationsLib 1.0
 import TerrainSettingsLib 1.0
 import safetyLib 1.0
 
-// The fly view's failsafe warnings: one "Flight" notification when the RC
-// failsafe starts, none while it lasts, one more when it starts again after
-// it ended; the battery failsafe's state for the view's banner (its row is
-// the vehicle model's, written whatever page is shown). A check runs every
-// checkIntervalMs:
-// - RC failsafe ("noRCRecFai"): FS_THR_ENABLE is not 0 and, once an
-//   RC_CHANNELS has arrived, the throttle PWM is below FS_THR_VALUE;
+// The fly view's failsafe states for its banners. Their rows are the
+// vehicle model's, written when the vehicle reports them whatever page or
+// window is shown, never here. A check runs every checkIntervalMs:
+// - RC failsafe: FS_THR_ENABLE is not 0 and, once an RC_CHANNELS has
+//   arrived, the throttle PWM is below FS_THR_VALUE;
 // - battery failsafe: BATT_FS_LOW_ACT is not 0 and the system voltage
 //   (SYS_STATUS, volts) is above 0 and below BATT_LOW_VOLT.
 // The failsafe settings are the controller's cache of the values the vehicle
@@ -40,21 +37,13 @@ Item {
         lowVoltage = safety.getLowActionThresholdValue()
     }
 
-    // The vehicle's state: under the drone its proof names.
-    function notify(text) {
-        FlightNotifications.addVehicleEvent("Flight", text)
-    }
-
     function check() {
         var throttleLimit = safety.getRcFailsafeTrottleValue()
         var rcOn = safety.getRcFailsafeEnableStatus() !== 0
         var lowAction = safety.getLowActionEnableStatus() !== 0
         // A throttle the vehicle maps to no channel it sends (-1) is no reading.
         var throttle = UIUpdater.getRCThrottlePWMValue()
-        var rc = rcOn && rcChannelsSeen && throttle >= 0 && throttle < throttleLimit
-        if (rc && !rcFailsafeActive)
-            notify(LocalStrings.getLocalTextValue("noRCRecFai"))
-        rcFailsafeActive = rc
+        rcFailsafeActive = rcOn && rcChannelsSeen && throttle >= 0 && throttle < throttleLimit
         var volts = UIUpdater.getSystemBatteryVoltage()
         batteryFailsafeActive = lowAction && volts > 0 && volts < lowVoltage
         ++checks

@@ -21,9 +21,9 @@ import LinkLifetimeLib 1.0
 // radio-option move), and the flow meter: its live counter (the vehicle's
 // second battery monitor), the calibration over 1 to 10 litres (Pump On, let
 // exactly that volume through, Pump Off, Calculate) and its scale. Texts from
-// LocalStrings, sizes and colours from the theme. What Pump On's and Off's
-// own writes came to is said under the buttons, for the vehicle it was
-// said of only.
+// LocalStrings, sizes and colours from the theme. What Pump On or Off came
+// to (a setting that keeps the sprayer off, its own writes) is said under the
+// buttons while it holds, for the vehicle it was said of only.
 //
 // The switches and fields are bound to the vehicle's parameters: they show
 // its values (no state, and no typing, for a name it lacks) and follow its
@@ -206,8 +206,8 @@ Rectangle {
     // What Pump On writes beside switching the sprayer.
     readonly property var pumpTestNames: ["SPRAY_PUMP_RATE", "SPRAY_PUMP_MIN"]
 
-    // What the writes of the last Pump On or Off came to, the vehicle's
-    // word (the station's line says it too when not all were taken).
+    // What the last Pump On or Off came to, the vehicle's word, for as long
+    // as it holds (the station's line says it too when not all was taken).
     property bool pumpWritesTaken: true
     Connections {
         target: SprayingConfiguration

@@ -33,6 +33,16 @@ constexpr uint8_t kPumpParamType = 2;
 constexpr double kPumpTestValue = 100.0;
 const char *const kPumpNames[] = {"SPRAY_PUMP_RATE", "SPRAY_PUMP_MIN"};
 
+// The settings that switch the sprayer as a whole off, 0 meaning off: with
+// one of them off (or absent, the vehicle built without a sprayer) DO_SPRAYER
+// is taken and nothing runs.
+const char *const kSprayerSwitches[] = {"SPRAY_ENABLE"};
+
+QString local(const char *key)
+{
+    return LocalStrings::getInstance()->getLocalTextValue(QString::fromLatin1(key));
+}
+
 QString droneId()
 {
     return MySerialPort::getInstance()->droneIdProperty();
@@ -61,6 +71,8 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
     // and so is what its writes came to.
     connect(link, &MySerialPort::vehicleLinkClosed, this, [this]() {
         m_pumpWrites->abandon();
+        // What a press came to was that vehicle's.
+        m_press = PumpPress();
         m_pumpBeforeOn.clear();
         m_pumpGivenBack = false;
         emit keptPumpChanged();
@@ -69,8 +81,14 @@ SprayingConfiguration::SprayingConfiguration(QObject *parent)
         storeUnkeptPump();
         emit keptPumpChanged();
     });
-    connect(link, &MySerialPort::paramUpdated, this,
-            [this](const QString &name, float) { followPumpReport(name); });
+    connect(link, &MySerialPort::paramUpdated, this, [this](const QString &name, float) {
+        followPumpReport(name);
+        followPress(name);
+    });
+    connect(link, &MySerialPort::paramWriteShown, this, [this](const QString &name) {
+        if (m_press.active)
+            m_press.left.insert(name);
+    });
     connect(link, &MySerialPort::paramDownloadSuccessfully, this,
             [this]() { followPumpReport(QString::fromLatin1(kPumpNames[0])); });
 }
@@ -240,26 +258,149 @@ void SprayingConfiguration::beginPumpWrites(bool on)
 
 void SprayingConfiguration::pumpWritesReported(const QString &message)
 {
-    LocalStrings *strings = LocalStrings::getInstance();
-    const QString success = strings->getLocalTextValue(
-        QString::fromLatin1(m_pumpWritesOn ? "pumpTestRateSet" : "pumpSettingsBack"));
-    if (message == success) {
-        emit pumpOutcome(message, true);
-        return;
-    }
+    const QString success = local(m_pumpWritesOn ? "pumpTestRateSet" : "pumpSettingsBack");
     // A Pump Off the vehicle did not wholly take gives back again at the
     // next one: the values stay kept until it reports them.
-    if (!m_pumpWritesOn)
+    if (message != success && !m_pumpWritesOn)
         m_pumpGivenBack = false;
-    QString what = message.trimmed();
-    if (!what.endsWith(QLatin1Char('.')))
-        what += QLatin1Char('.');
-    const QString words = strings->getLocalTextValue(
-        QString::fromLatin1(m_pumpWritesOn ? "pumpTestRateNotSet" : "pumpSettingsNotBack")).arg(what);
-    // Said where the command's own end is said, so that its yes is not
-    // read as the whole press.
-    CommandSender::instance()->showStationRefusal(words);
-    emit pumpOutcome(words, false);
+    if (!m_press.active)
+        return;
+    m_press.writesDue = true;
+    m_press.confirmed = message == success;
+    sayPress();
+}
+
+QString SprayingConfiguration::sprayerOffSetting(QString *value)
+{
+    const MySerialPort *link = MySerialPort::getInstance();
+    for (const char *name : kSprayerSwitches) {
+        const QString setting = QString::fromLatin1(name);
+        double held = 0;
+        if (ReportedParams::value(setting, &held)) {
+            if (held == 0) {
+                *value = ParamValueCodec::text(held, uint8_t(qMax(0, ReportedParams::type(setting))));
+                return setting;
+            }
+            continue;
+        }
+        // Absent from a whole list: the vehicle has no sprayer. Before its
+        // list is whole, nothing is known.
+        if (link->paramDownloadComplete() && !link->reportedParams().isEmpty()) {
+            value->clear();
+            return setting;
+        }
+    }
+    return QString();
+}
+
+QString SprayingConfiguration::pressWords(bool *taken) const
+{
+    *taken = true;
+    if (!m_press.active)
+        return QString();
+    const QString press = local(m_press.on ? "pumpOn" : "pumpOff");
+    QStringList parts;
+    QString value;
+    if (!m_press.offName.isEmpty() && sprayerOffSetting(&value) == m_press.offName) {
+        *taken = false;
+        parts << (value.isEmpty() ? local("pumpNoSprayer").arg(press, m_press.offName)
+                                  : local("pumpSprayingOff").arg(press, m_press.offName, value));
+    }
+    if (m_press.sent.isEmpty() || !m_press.writesDue)
+        return parts.join(QLatin1Char(' '));
+    // Each write as the vehicle stands now: no word since it left (not
+    // confirmed), its value echoed (confirmed), another value answered, a
+    // write that never left, a name it lacks (not taken).
+    QStringList confirmed, unheard, otherValue, notSent, lacking;
+    bool holds = true;
+    for (const ParamWrite::Value &v : m_press.sent) {
+        double held = 0;
+        const bool reported = ReportedParams::value(v.name, &held);
+        const bool echoes = reported && ParamConfirmation::echoes(v.name, v.value, float(held));
+        holds = holds && echoes;
+        if (!m_press.left.contains(v.name))
+            (reported ? notSent : lacking) << v.name;
+        else if (!m_press.answered.contains(v.name))
+            unheard << v.name;
+        else if (echoes)
+            confirmed << v.name;
+        else
+            otherValue << QStringLiteral("%1 %2").arg(v.name, ParamValueCodec::text(held, kPumpParamType));
+    }
+    const QString success = local(m_press.on ? "pumpTestRateSet" : "pumpSettingsBack");
+    // Confirmed once, the success holds while the vehicle holds the values
+    // and leaves when it stops: the words never turn into a failure of a
+    // write it took.
+    if (m_press.confirmed || confirmed.size() == m_press.sent.size()) {
+        if (holds)
+            parts << success;
+        return parts.join(QLatin1Char(' '));
+    }
+    *taken = false;
+    const QString comma = QStringLiteral(", ");
+    QStringList said;
+    if (!confirmed.isEmpty())
+        said << local("paramsConfirmedOnly").arg(confirmed.join(comma));
+    if (!otherValue.isEmpty())
+        said << local("pumpWritesOtherValue").arg(otherValue.join(comma));
+    if (!notSent.isEmpty())
+        said << local("pumpWritesNotSent").arg(notSent.join(comma));
+    if (!lacking.isEmpty())
+        said << local("paramsMissing").arg(lacking.join(comma)) + QLatin1Char('.');
+    if (!unheard.isEmpty())
+        said << local("pumpWritesUnheard").arg(unheard.join(comma));
+    const QString details = said.join(QLatin1Char(' '));
+    // Only names not heard of: whether the vehicle took them is unknown.
+    const bool onlyUnheard = otherValue.isEmpty() && notSent.isEmpty() && lacking.isEmpty();
+    const char *key = m_press.on ? (onlyUnheard ? "pumpTestRateNotConfirmed" : "pumpTestRateNotSet")
+                                 : (onlyUnheard ? "pumpSettingsNotConfirmed" : "pumpSettingsNotBack");
+    parts << local(key).arg(details);
+    return parts.join(QLatin1Char(' '));
+}
+
+void SprayingConfiguration::followPress(const QString &name)
+{
+    if (!m_press.active)
+        return;
+    bool concerned = false;
+    for (const char *setting : kSprayerSwitches)
+        concerned = concerned || name == QLatin1String(setting);
+    for (const ParamWrite::Value &v : qAsConst(m_press.sent)) {
+        if (v.name != name)
+            continue;
+        concerned = true;
+        if (m_press.left.contains(name))
+            m_press.answered.insert(name);
+    }
+    if (concerned)
+        sayPress();
+}
+
+void SprayingConfiguration::sayPress()
+{
+    if (m_press.writesDue && !m_press.confirmed && !m_press.sent.isEmpty()) {
+        bool all = true;
+        for (const ParamWrite::Value &v : qAsConst(m_press.sent))
+            all = all && m_press.answered.contains(v.name) && ParamWrite::holds(v.name, v.value);
+        m_press.confirmed = all;
+    }
+    bool taken = true;
+    const QString words = pressWords(&taken);
+    CommandSender *line = CommandSender::instance();
+    // The station's line follows the words, once the command's own end is
+    // on it: words that no longer hold leave it.
+    const QString onLine = !taken && m_press.commandEnded ? words : QString();
+    if (onLine != m_press.onLine) {
+        if (!m_press.onLine.isEmpty())
+            line->withdrawVerdict(m_press.onLine);
+        if (!onLine.isEmpty())
+            line->showVerdict(onLine);
+        m_press.onLine = onLine;
+    }
+    if (words == m_press.said)
+        return;
+    m_press.said = words;
+    emit pumpOutcome(words, taken);
 }
 
 void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
@@ -280,10 +421,23 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
         m_readingAtOn = counter;
     else
         m_readingAtOff = counter;
+    // A new press: the words of the last one said nothing of it.
+    if (!m_press.onLine.isEmpty())
+        CommandSender::instance()->withdrawVerdict(m_press.onLine);
+    const bool wasSaid = !m_press.said.isEmpty();
+    m_press = PumpPress();
+    m_press.active = true;
+    m_press.on = on;
+    QString offValue;
+    m_press.offName = sprayerOffSetting(&offValue);
+    const int serial = ++m_pressSerial;
+    if (wasSaid)
+        emit pumpOutcome(QString(), true);
     // The calibration runs the pump at full rate; Pump Off then gives the
     // vehicle back the rate and minimum the operator had, rather than leaving
-    // the spraying settings rewritten by a measurement.
-    if (on) {
+    // the spraying settings rewritten by a measurement. With the sprayer
+    // switched off nothing runs at the test rate: none is written.
+    if (on && m_press.offName.isEmpty()) {
         if (keptPump().isEmpty() && !vehicleHoldsPumpTest()) {
             QVector<ParamWrite::Value> before;
             for (const char *name : kPumpNames) {
@@ -294,14 +448,16 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
             if (!before.isEmpty() && !PumpSettingsStore::keep(droneId(), before))
                 m_pumpBeforeOn = before;
         }
+        const QVector<ParamWrite::Value> test = {{QString::fromLatin1(kPumpNames[0]), kPumpTestValue, kPumpParamType},
+                                                 {QString::fromLatin1(kPumpNames[1]), kPumpTestValue, kPumpParamType}};
+        m_press.sent = test;
         beginPumpWrites(true);
         m_pumpWrites->expect({QString::fromLatin1(kPumpNames[0]), QString::fromLatin1(kPumpNames[1])});
-        ParamWrite::writeAll(m_parameters, {{QString::fromLatin1(kPumpNames[0]), kPumpTestValue, kPumpParamType},
-                                            {QString::fromLatin1(kPumpNames[1]), kPumpTestValue, kPumpParamType}});
-        m_pumpWrites->finish(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("pumpTestRateSet")));
+        ParamWrite::writeAll(m_parameters, test);
+        m_pumpWrites->finish(local("pumpTestRateSet"));
         emit keptPumpChanged();
         m_pumpGivenBack = false;
-    } else if (!m_pumpGivenBack) {
+    } else if (!on && !m_pumpGivenBack) {
         // Once per Pump On on this link: the writes are out, and the entry
         // goes when the vehicle reports them.
         QVector<ParamWrite::Value> back;
@@ -313,8 +469,7 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
             double held = 0;
             if (ReportedParams::value(v.name, &held) && held != kPumpTestValue && held != v.value) {
                 CommandSender::instance()->showStationRefusal(
-                    LocalStrings::getInstance()
-                        ->getLocalTextValue(QStringLiteral("pumpKeptNotWritten"))
+                    local("pumpKeptNotWritten")
                         .arg(v.name, ParamValueCodec::text(held, kPumpParamType),
                              ParamValueCodec::text(v.value, kPumpParamType)));
                 continue;
@@ -326,6 +481,7 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
         if (!problem.isEmpty())
             CommandSender::instance()->showStationRefusal(problem);
         if (!back.isEmpty()) {
+            m_press.sent = back;
             beginPumpWrites(false);
             QStringList names;
             for (const ParamWrite::Value &v : qAsConst(back))
@@ -333,14 +489,22 @@ void SprayingConfiguration::makeSprayerOnOff(int value, const QString &askedIn)
             m_pumpWrites->expect(names);
             if (ParamWrite::writeAll(m_parameters, back))
                 m_pumpGivenBack = true;
-            m_pumpWrites->finish(
-                LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("pumpSettingsBack")));
+            m_pumpWrites->finish(local("pumpSettingsBack"));
         }
         // The note follows what Pump Off found: a store found broken or
         // another drone's promises nothing any more.
         emit keptPumpChanged();
     }
     MavlinkAdapter::getInstance()->sendDoSprayerCommand(value);
+    // The command's own end comes first on the station's line; what the
+    // press came to follows it there.
+    CommandSender::instance()->whenLatestEnded(MAV_CMD_DO_SPRAYER, this, [this, serial](int, int, const QString &) {
+        if (serial != m_pressSerial)
+            return;
+        m_press.commandEnded = true;
+        sayPress();
+    });
+    sayPress();
 }
 
 bool SprayingConfiguration::calculateAmpPerVolt()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -63,12 +64,21 @@ public:
     // between On and Off, or an Off the vehicle never took, loses nothing.
     //
     // Pump On's test values and Pump Off's given-back values are one press
-    // with the DO_SPRAYER: what of them the vehicle did not take (a name it
-    // does not have, a write it did not confirm, one never sent) is said on
-    // the station's line beside the command's own end, and told to the
-    // page by pumpOutcome(); the vehicle's yes to the command stands only
-    // for the sprayer switched. A Pump Off not wholly taken keeps the
-    // values for the next Pump Off.
+    // with the DO_SPRAYER; what the press came to follows the vehicle's
+    // state, told to the page by pumpOutcome() each time it changes:
+    // - a setting that switches the sprayer off (SPRAY_ENABLE at 0, or a
+    //   vehicle with no SPRAY_ENABLE at all) is named, with the pump not
+    //   running, for as long as the vehicle reports it so; Pump On then
+    //   writes no test rate (nothing would run at it), and the vehicle's yes
+    //   to the command gets those words beside it on the station's line;
+    // - of the writes: "not confirmed" while the vehicle said nothing of a
+    //   name since it left (an echo lost), "not taken" once it answered with
+    //   another value (or a write never left, or the vehicle lacks the
+    //   name), the success only when it echoed every one. A success holds
+    //   while the vehicle holds those values and leaves when it stops; a
+    //   later answer to a name not confirmed makes the words anew.
+    // What was not wholly taken is also said on the station's line. A Pump
+    // Off not wholly taken keeps the values for the next Pump Off.
     //
     // With the vehicle armed it runs only on the operator's Yes to a
     // question shown in that state (`askedIn`: WriteEffects.questionState()
@@ -123,8 +133,9 @@ public:
 signals:
     // What keptPumpSettings() or vehicleHoldsPumpTest() answer may have changed.
     void keptPumpChanged();
-    // The end of the writes of a Pump On or Off, in words: `taken` only when
-    // the vehicle confirmed every one.
+    // What the last Pump On or Off came to, in words (empty: nothing of it
+    // holds any more): `taken` only when the vehicle confirmed every write
+    // and nothing switches the sprayer off.
     void pumpOutcome(const QString &words, bool taken);
 
 private:
@@ -136,6 +147,14 @@ private:
     // The writes of one Pump On or Off, followed to the vehicle's word.
     void beginPumpWrites(bool on);
     void pumpWritesReported(const QString &message);
+    // The setting that switches the sprayer off on the vehicle now, and its
+    // value as reported (empty: the vehicle has no such setting); an empty
+    // name when none does.
+    static QString sprayerOffSetting(QString *value);
+    QString pressWords(bool *taken) const;
+    // Says the press's words again when the vehicle's reports changed them.
+    void followPress(const QString &name);
+    void sayPress();
     static SprayingConfiguration *s_instance;
 
     void moveOption(int function, int channel, const QString &value);
@@ -154,5 +173,30 @@ private:
     // The outcome of the pump writes of the last press; which press it was.
     ParamConfirmation *m_pumpWrites = nullptr;
     bool m_pumpWritesOn = false;
+    // The last Pump On or Off and what the vehicle said of it since.
+    struct PumpPress
+    {
+        bool active = false;
+        bool on = false;
+        // The setting that kept the sprayer off at the press.
+        QString offName;
+        // Its writes, those that left, and those the vehicle answered since.
+        QVector<ParamWrite::Value> sent;
+        QSet<QString> left;
+        QSet<QString> answered;
+        // Their wait is over: their words are due.
+        bool writesDue = false;
+        // Once every write was confirmed, the words hold only while the
+        // vehicle holds the values.
+        bool confirmed = false;
+        // The DO_SPRAYER's own end is on the station's line; the words the
+        // line has of this press beside it.
+        bool commandEnded = false;
+        QString onLine;
+        QString said;
+    };
+    // Which press a command's end belongs to.
+    int m_pressSerial = 0;
+    PumpPress m_press;
     ReadDatabase m_parameters;
 };

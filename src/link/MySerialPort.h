@@ -601,6 +601,9 @@ private:
     void handleHeartbeat(const mavlink_message_t &msg);
     void handleParamValue(const mavlink_message_t &msg);
     void handleRcChannels(const mavlink_message_t &msg);
+    // The RC failsafe the frame just handled shows, for the record
+    // (VehicleRecord), whatever page or window is shown.
+    void recordRcFailsafe();
     // The vehicle stopped sending RC_CHANNELS: its channels are forgotten.
     void forgetRcChannels();
     void handleSysStatus(const mavlink_message_t &msg);

@@ -216,7 +216,24 @@ void MySerialPort::handleRcChannels(const mavlink_message_t &msg)
             firstEight[i] = values[i];
         hooks.flightModeChannels(firstEight);
     }
+    recordRcFailsafe();
     emit rcPWMChannelSignal();
+}
+
+void MySerialPort::recordRcFailsafe()
+{
+    // Judged by the settings the vehicle reported and the throttle channel
+    // its map names, at the frame that shows it.
+    VehicleRecord::Radio radio;
+    radio.lifetime = LinkLifetime::getInstance()->token();
+    radio.throttlePwm = m_uiUpdater->getRCThrottlePWMValue();
+    const QString enable = reportedValueText(QStringLiteral("FS_THR_ENABLE"));
+    radio.failsafeOn = !enable.isEmpty() && enable.toDouble() != 0;
+    radio.throttleLimit = reportedValueText(QStringLiteral("FS_THR_VALUE")).toDouble();
+    const auto &record = LinkHooks::instance().vehicleEvent;
+    for (const QString &text : m_vehicle.record().radio(radio))
+        if (record)
+            record(text);
 }
 
 void MySerialPort::forgetRcChannels()

@@ -39,3 +39,18 @@ QStringList VehicleRecord::battery(const Battery &reading)
         return {};
     return {LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("batteryFailsafeRow"))};
 }
+
+QStringList VehicleRecord::radio(const Radio &reading)
+{
+    if (m_radioLifetime != reading.lifetime)
+        m_radioLow = false;
+    m_radioLifetime = reading.lifetime;
+    if (reading.throttlePwm < 0)
+        return {};
+    const bool low = reading.failsafeOn && reading.throttlePwm < reading.throttleLimit;
+    const bool starts = low && !m_radioLow;
+    m_radioLow = low;
+    if (!starts)
+        return {};
+    return {LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("noRCRecFai"))};
+}

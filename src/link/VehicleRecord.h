@@ -31,6 +31,12 @@
 // rose. A new vehicle's first reading below is a row (it is the vehicle's
 // state now, and a pilot must hear of it).
 //
+// Its RC failsafe likewise: one row when an RC_CHANNELS shows the throttle
+// (the channel the vehicle maps it to) below the FS_THR_VALUE it reported,
+// with its FS_THR_ENABLE reported and not 0; none while it stays there; one
+// more when it falls below again after it rose. A throttle the frame does
+// not carry is no reading: it neither starts nor ends the failsafe.
+//
 // Whose drone a row is under is the witness's business (RecordWitness):
 // this only says which rows there are. GUI thread.
 class VehicleRecord
@@ -67,11 +73,26 @@ public:
     // The row this reading makes: the text of "batteryFailsafeRow" when the
     // failsafe's condition starts, none otherwise.
     QStringList battery(const Battery &reading);
+    // What one RC_CHANNELS says against the vehicle's reported RC failsafe
+    // settings.
+    struct Radio
+    {
+        int lifetime = -1;
+        // The throttle channel's PWM; below 0 when the frame carries none.
+        int throttlePwm = -1;
+        // FS_THR_ENABLE reported and not 0; FS_THR_VALUE as reported.
+        bool failsafeOn = false;
+        double throttleLimit = 0;
+    };
+    // The row this reading makes: the text of "noRCRecFai" when the
+    // failsafe's condition starts, none otherwise.
+    QStringList radio(const Radio &reading);
     // The vehicle ended: the next state is a first one.
     void forget()
     {
         m_known = false;
         m_batteryLow = false;
+        m_radioLow = false;
     }
 
 private:
@@ -83,4 +104,6 @@ private:
     uint32_t m_customMode = 0;
     bool m_batteryLow = false;
     int m_batteryLifetime = -1;
+    bool m_radioLow = false;
+    int m_radioLifetime = -1;
 };

@@ -20,6 +20,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QRegularExpression>
 #include <QSize>
 #include <QTcpServer>
@@ -31,10 +33,12 @@
 #include "FlightNotificationList.h"
 #include "FirmwareServers.h"
 #include "FlightNotifications.h"
+#include "databaseoperations.h"
 #include "LinkLifetime.h"
 #include "LinkWaitReport.h"
 #include "MySerialPort.h"
 #include "NetConnectivity.h"
+#include "OperationsClock.h"
 #include "RPASearchModel.h"
 #include "SettingsHandler.h"
 #include "SimCommander.h"
@@ -319,6 +323,46 @@ QStringList ConfigBench::notificationRows() const
                     + list->data(at, FlightNotificationList::TextRole).toString();
     }
     return rows;
+}
+
+QStringList ConfigBench::storedRowsOf(const QString &text) const
+{
+    QStringList rows;
+    databaseoperations *store = databaseoperations::instance();
+    if (!store->isOpen() && !store->openDatabase())
+        return rows;
+    QSqlQuery q(store->database());
+    q.prepare(QStringLiteral("SELECT logArrivalTime, flightTextLogs FROM FlightLogs "
+                             "WHERE flightTextLogs = :text OR flightTextLogs LIKE :folded ORDER BY rowid"));
+    q.bindValue(QStringLiteral(":text"), text);
+    q.bindValue(QStringLiteral(":folded"), text + QStringLiteral(" (%"));
+    if (!q.exec())
+        return {QStringLiteral("query failed: ") + q.lastError().text()};
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    return rows;
+}
+
+void ConfigBench::setStationClock(const QString &stamp)
+{
+    if (stamp.isEmpty()) {
+        OperationsClock::setSource({});
+        return;
+    }
+    const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    OperationsClock::setSource([at] { return at; });
+}
+
+void ConfigBench::loseParamValues(bool lost)
+{
+    if (m_vehicle)
+        m_vehicle->setRandomLoss(MAVLINK_MSG_ID_PARAM_VALUE, lost ? 1.0 : 0.0);
+}
+
+void ConfigBench::clampParam(const QString &name, double min, double max)
+{
+    if (m_vehicle)
+        m_vehicle->setClamp(name, float(min), float(max));
 }
 
 void ConfigBench::setVehicleMode(int mode)

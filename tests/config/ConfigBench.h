@@ -124,6 +124,17 @@ public:
     Q_INVOKABLE void setNextParamStall(int sent) { m_nextStall = sent; }
     // The notification store's rows, newest first, as "drone id|text".
     Q_INVOKABLE QStringList notificationRows() const;
+    // The stored rows of this text (folded repeats "text (xN)" included),
+    // oldest first, as "arrival time|text".
+    Q_INVOKABLE QStringList storedRowsOf(const QString &text) const;
+    // The station's wall clock stands at this "yyyy-MM-dd hh:mm:ss" (the
+    // notification store's stamps); empty: the system clock again.
+    Q_INVOKABLE void setStationClock(const QString &stamp);
+    // Every PARAM_VALUE the vehicle sends is lost on the way (false: none).
+    Q_INVOKABLE void loseParamValues(bool lost);
+    // The vehicle takes a write of the name as the nearest value within
+    // [min, max] and echoes that.
+    Q_INVOKABLE void clampParam(const QString &name, double min, double max);
     // The vehicle on the link records the word but never answers it.
     Q_INVOKABLE void silenceWord(int word);
     // COMMANDER_COMMANDs of the word the vehicle on the link received.

@@ -72,6 +72,7 @@ QList<SimVehicle::Param> vehicleParameters()
         {"MOT_SPIN_ARM", 0.1f}, {"MOT_SPIN_MIN", 0.15f}, {"MOT_SPIN_MAX", 0.95f},
         {"MOT_BAT_VOLT_MIN", 10.0f}, {"MOT_BAT_VOLT_MAX", 12.8f}, {"MOT_PWM_MIN", 1000},
         {"MOT_PWM_MAX", 2000}, {"WPNAV_SPEED", 500},
+        {"SPRAY_ENABLE", 1, MAV_PARAM_TYPE_INT8},
         {"SPRAY_PUMP_RATE", 35, MAV_PARAM_TYPE_INT8}, {"SPRAY_PUMP_MIN", 5, MAV_PARAM_TYPE_INT8},
         {"COMPASS_PRIO1_ID", 97539}, {"COMPASS_PRIO2_ID", 131874}, {"COMPASS_PRIO3_ID", 263178},
         {"SERVO1_FUNCTION", 33}, {"BRD_SAFETY_DEFLT", 1}, {"GPS_TYPE", 1}, {"INS_USE", 1},

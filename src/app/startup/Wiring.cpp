@@ -5,6 +5,7 @@
 #include "AllSensorListModel.h"
 #include "AltitudeSetup.h"
 #include "AudioModule.h"
+#include "BluetoothLink.h"
 #include "BatteryModel.h"
 #include "CameraGimbalSettings.h"
 #include "CameraGimbleController.h"
@@ -19,6 +20,7 @@
 #include "GCSLogs.h"
 #include "LinkHooks.h"
 #include "LinkLifetime.h"
+#include "LocalStrings.h"
 #include "MySerialPort.h"
 #include "ObstacleHandler.h"
 #include "ParamSender.h"
@@ -30,6 +32,40 @@
 #include "TESK_COMMANDER.h"
 #include "VehicleTypeManager.h"
 #include "WriteEffects.h"
+
+namespace {
+// A row of the link's or the vehicle's own state, under the drone the link
+// names at that moment.
+void recordLinkRow(const QString &words)
+{
+    FlightNotifications::instance()->addFlightLogs(MySerialPort::getInstance()->droneIdProperty(), QString(),
+                                                   QStringLiteral("Flight"), QString(), words);
+}
+
+void recordLinkKey(const QString &key)
+{
+    recordLinkRow(LocalStrings::getInstance()->getLocalTextValue(key));
+}
+
+// How a link ended, a reboot it waits for and a vehicle back on it are
+// recorded as the link manager says them, whatever page or window is shown
+// and once each: no page writes them. A silence is not among them: its row
+// is the one of the vehicle's end (LinkLifetime::ended).
+void recordLinkEnds(MySerialPort *link)
+{
+    QObject::connect(link, &MySerialPort::showMessageBoxSerialPortDisconnected, FlightNotifications::instance(),
+                     [link] { recordLinkKey(link->linkEndKey()); });
+    QObject::connect(link, &MySerialPort::manualRebootSignal, FlightNotifications::instance(),
+                     [] { recordLinkKey(QStringLiteral("rebootVehicle")); });
+    QObject::connect(link, &MySerialPort::resendheartbeatSignal, FlightNotifications::instance(),
+                     [] { recordLinkKey(QStringLiteral("portConnected")); });
+    static QMetaObject::Connection bluetoothEnds;
+    if (!bluetoothEnds)
+        bluetoothEnds = QObject::connect(BluetoothLink::getInstance(), &BluetoothLink::disconnected,
+                                         FlightNotifications::instance(),
+                                         [] { recordLinkKey(QStringLiteral("serialDisconn")); });
+}
+} // namespace
 
 void installSubsystemHooks()
 {
@@ -47,6 +83,7 @@ void installSubsystemHooks()
         // Every completed download is compared with the parameter history.
         QObject::connect(link, &MySerialPort::paramDownloadSuccessfully, link,
                          [] { DroneParamMonitor::instance()->updateTrackingFile(); });
+        recordLinkEnds(link);
     };
 
     hooks.listDirectory = [](const QString &path) { FileManager::instance()->listDirectory(path); };
@@ -162,10 +199,7 @@ void installSubsystemHooks()
     // (another took the link, it restarted, two share its id): the record
     // keeps them whatever page or window is shown, one row for each doubt
     // and each end.
-    static const auto recordLinkWords = [](const QString &words) {
-        FlightNotifications::instance()->addFlightLogs(MySerialPort::getInstance()->droneIdProperty(), QString(),
-                                                       QStringLiteral("Flight"), QString(), words);
-    };
+    static const auto recordLinkWords = recordLinkRow;
     // Connected once, however often the hooks are installed.
     static QMetaObject::Connection doubtRows;
     static QMetaObject::Connection endRows;

@@ -407,8 +407,8 @@ TestCase {
         return "rcStatusText"
     }
 
-    // Pump On on a copter without the pump's rate and minimum: what its
-    // writes came to, under the buttons.
+    // Pump On on a copter without a sprayer: what it came to, under the
+    // buttons.
     function pumpOn(page) {
         Driver.pause(testCase)
         mouseClick(findChild(page, "pumpOnButton"))
@@ -435,10 +435,10 @@ TestCase {
               words: LocalStrings.getLocalTextValue("rcCalCancelled") },
             { tag: "bootloader updated, copter to rover", path: "Setup/BootloaderUpdate/BootloaderSetup.qml", tab: -1,
               say: updateBootloader, words: LocalStrings.getLocalTextValue("blUpdateDone") },
-            { tag: "Pump On without the pump settings, copter to rover",
+            { tag: "Pump On without a sprayer, copter to rover",
               path: "SprayingConfiguration/SprayingPumpConfiguration.qml", tab: -1, say: pumpOn,
-              words: LocalStrings.getLocalTextValue("pumpTestRateNotSet").arg(
-                         LocalStrings.getLocalTextValue("paramsMissing").arg("SPRAY_PUMP_RATE, SPRAY_PUMP_MIN") + ".") }
+              words: LocalStrings.getLocalTextValue("pumpNoSprayer").arg(LocalStrings.getLocalTextValue("pumpOn"))
+                         .arg("SPRAY_ENABLE") }
         ]
     }
 

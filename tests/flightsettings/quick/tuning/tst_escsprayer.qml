@@ -29,6 +29,16 @@ Item {
             "SPRAY_PUMP_RATE": 35, "SPRAY_PUMP_MIN": 5
         })
 
+        // The same vehicle with spraying switched on: Pump On writes its
+        // test rate only where the sprayer can run.
+        function sprayingOn() {
+            var params = {}
+            for (var name in vehicleParams)
+                params[name] = vehicleParams[name]
+            params["SPRAY_ENABLE"] = 1
+            return params
+        }
+
         function init() {
             if (!MySerialPort.isSerialPortOpen())
                 verify(bench.connectVehicle(vehicleParams))
@@ -130,7 +140,7 @@ Item {
                   message: "Flow meter calibrated.", writes: ["BATT2_AMP_PERVLT=34"], shown: "34" },
                 { tag: "never echoed", litres: 2, atOn: 0, atOff: 1000, silent: true,
                   message: "The vehicle did not confirm: BATT2_AMP_PERVLT.", writes: ["BATT2_AMP_PERVLT=34"],
-                  shown: "34" },
+                  shown: "17" },
                 { tag: "equal readings", litres: 5, atOn: 1200, atOff: 1200,
                   message: "Flow meter not calibrated: run the pump between Pump On and Pump Off with the chosen litres; the flow scale must be above 0. The stored value is unchanged.",
                   writes: [], shown: "17" },
@@ -141,6 +151,9 @@ Item {
         }
 
         function test_flowCalibration(data) {
+            bench.disconnectVehicle()
+            verify(bench.connectVehicle(sprayingOn()))
+            bench.clearReceived()
             if (data.silent)
                 bench.setEchoWaitMs(300)
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
@@ -160,8 +173,7 @@ Item {
             compare(message("sprayerPageMessage"), data.message)
             compare(writes(), data.writes)
             compare(child("ampsField").text, data.shown)
-            if (data.silent)
-                bench.disconnectVehicle()
+            bench.disconnectVehicle()
         }
 
         // Pump On's test values are the vehicle's until Pump Off: the
@@ -171,7 +183,7 @@ Item {
         function test_pumpSettingsGivenBackAfterReconnect() {
             var drone = "SPRAYER_KEEP_1"
             bench.disconnectVehicle()
-            verify(bench.connectVehicle(vehicleParams))
+            verify(bench.connectVehicle(sprayingOn()))
             MySerialPort.droneIdProperty = drone
             makePage("qrc:/SprayingConfiguration/SprayingPumpConfiguration.qml")
             var note = child("pumpKeptNote")
@@ -183,9 +195,7 @@ Item {
 
             // The same drone again, as Pump On left it.
             bench.disconnectVehicle()
-            var left = {}
-            for (var name in vehicleParams)
-                left[name] = vehicleParams[name]
+            var left = sprayingOn()
             left["SPRAY_PUMP_RATE"] = 100
             left["SPRAY_PUMP_MIN"] = 100
             verify(bench.connectVehicle(left))
@@ -210,8 +220,9 @@ Item {
 
         // Pump On and Off each write the pump's rate and minimum beside
         // DO_SPRAYER: what of those writes the vehicle did not take is named
-        // on the station's line beside the command's yes and under the
-        // buttons, and the page's line names the settings it lacks.
+        // on the station's line after the command's yes and under the
+        // buttons, and the page's line names the settings it lacks. With
+        // spraying switched off, Pump On writes nothing and says so.
         function test_pumpWritesNotTaken_data() {
             var noPumpSettings = {}
             for (var name in vehicleParams)
@@ -220,17 +231,18 @@ Item {
             return [
                 { tag: "Pump On, spraying off: no rate nor minimum", params: noPumpSettings, press: "pumpOnButton",
                   lacking: true, writes: [],
-                  said: "Pump On did not set the test rate: This vehicle does not have: SPRAY_PUMP_RATE, SPRAY_PUMP_MIN."
-                        + " The pump runs at the vehicle's own rate, not at the test rate." },
-                { tag: "Pump On, writes not echoed", params: vehicleParams, press: "pumpOnButton", silent: true,
+                  said: "Pump On: spraying is off on the vehicle (SPRAY_ENABLE is 0): the pump does not run." },
+                { tag: "Pump On, writes not taken", params: sprayingOn(), press: "pumpOnButton", silent: true,
                   writes: ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100"],
-                  said: "Pump On did not set the test rate: The vehicle did not confirm: SPRAY_PUMP_RATE, SPRAY_PUMP_MIN."
-                        + " The pump runs at the vehicle's own rate, not at the test rate." },
-                { tag: "Pump Off, writes not echoed", params: vehicleParams, first: "pumpOnButton", press: "pumpOffButton",
+                  said: "Pump On did not set the test rate: The vehicle answered with another value:"
+                        + " SPRAY_PUMP_RATE 35, SPRAY_PUMP_MIN 5. The pump rate is the one the vehicle holds,"
+                        + " not the test rate." },
+                { tag: "Pump Off, writes not taken", params: sprayingOn(), first: "pumpOnButton", press: "pumpOffButton",
                   silent: true, writes: ["SPRAY_PUMP_RATE=35", "SPRAY_PUMP_MIN=5"], again: true,
-                  said: "Pump Off did not give back your pump rate and minimum: The vehicle did not confirm:"
-                        + " SPRAY_PUMP_RATE, SPRAY_PUMP_MIN. The station keeps them for the next Pump Off." },
-                { tag: "Pump On, all taken", params: vehicleParams, press: "pumpOnButton", taken: true,
+                  said: "Pump Off did not give back your pump rate and minimum: The vehicle answered with another"
+                        + " value: SPRAY_PUMP_RATE 100, SPRAY_PUMP_MIN 100. The station keeps them for the next"
+                        + " Pump Off." },
+                { tag: "Pump On, all taken", params: sprayingOn(), press: "pumpOnButton", taken: true,
                   writes: ["SPRAY_PUMP_RATE=100", "SPRAY_PUMP_MIN=100"],
                   said: "Pump On: the vehicle holds the test rate (SPRAY_PUMP_RATE 100, SPRAY_PUMP_MIN 100)." }
             ]
