@@ -6,6 +6,7 @@ import SettingsHandlerLib 1.0
 import SerialPortLib 1.0
 import LinkLifetimeLib 1.0
 import CommLinkSettingsLib 1.0
+import LinkChoiceLib 1.0
 import SerialPortSettingsLib 1.0
 import SensorComponentControllerLib 1.0
 import BluetoothLinkLib 1.0
@@ -176,21 +177,79 @@ Popup {
         open()
     }
 
+    // Opening shows the link the station holds and changes nothing of it:
+    // the fields show that link's own endpoint (or, with none held, the
+    // choice of the next Connect), and only Disconnect or a Connect to
+    // another endpoint ends it.
     function setSerialView() {
-        connectButton.setActive(true)
-        disconnectButton.setActive(false)
         serialUpdateTimer.start()
-        selectedInterface = MySerialPort.getInterFace()
-        hostField.text = MySerialPort.getHostAddr()
-        portField.text = MySerialPort.getHostPort()
-        MySerialPort.setInterFace(selectedInterface)
+        refreshHeldLink()
+        connectButton.setActive(!heldLink.open)
+        disconnectButton.setActive(heldLink.open)
+        if (heldLink.open) {
+            LinkChoice.setKind(heldLink.kind)
+            if (heldLink.kind === 1 || heldLink.kind === 2) {
+                LinkChoice.setHost(heldLink.kind, heldLink.hostAddress)
+                LinkChoice.setPort(heldLink.kind, heldLink.hostPort)
+            }
+        }
+        selectedInterface = LinkChoice.kind
         kindSelector.currentIndex = selectedInterface
+        showEndpoint(selectedInterface)
         refreshPorts()
+        if (heldLink.open && heldLink.kind === 0) {
+            var at = serialPortSelector.find(heldLink.portName, Qt.MatchStartsWith)
+            if (at >= 0)
+                serialPortSelector.currentIndex = at
+            var baud = baudRateSelector.find(String(heldLink.baudRate))
+            if (baud >= 0)
+                baudRateSelector.currentIndex = baud
+        }
     }
 
+    // The link the station holds, as the dialog shows it.
+    property var heldLink: ({ open: false })
+    function refreshHeldLink() {
+        heldLink = MySerialPort.heldLink()
+    }
+
+    // The words for an endpoint: kind, and its host and port or its line.
+    function endpointWords(link) {
+        switch (link.kind) {
+        case 0:
+            return text("heldLinkSerial").arg(link.portName).arg(link.baudRate)
+        case 1:
+            return text("heldLinkTcp").arg(link.hostAddress).arg(link.hostPort)
+        case 2:
+            return text("heldLinkUdp").arg(link.hostPort)
+        default:
+            return text("heldLinkBluetooth")
+        }
+    }
+
+    // Each network kind keeps its own address and port: the fields show the
+    // kind's own from the choice.
+    function showEndpoint(kind) {
+        if (kind !== 1 && kind !== 2)
+            return
+        hostField.text = LinkChoice.host(kind)
+        portField.text = String(LinkChoice.port(kind))
+    }
+
+    // What was typed for the kind left stays that kind's (a port that is no
+    // port is not taken); the new kind shows its own.
     function chooseKind(kind) {
+        var left = selectedInterface
+        if ((left === 1 || left === 2) && left !== kind) {
+            if (hostField.text.trim() !== "")
+                LinkChoice.setHost(left, hostField.text.trim())
+            var port = portValue()
+            if (port > 0)
+                LinkChoice.setPort(left, port)
+        }
         selectedInterface = kind
-        MySerialPort.setInterFace(kind)
+        LinkChoice.setKind(kind)
+        showEndpoint(kind)
     }
 
     // The port list of the system; the entry chosen stays chosen while it is there.
@@ -214,48 +273,103 @@ Popup {
         return n >= 1 && n <= 65535 ? n : -1
     }
 
+    // The endpoint the fields ask for, or null when a field holds no host
+    // or no port (said in a box).
+    function wantedEndpoint() {
+        var wanted = { kind: selectedInterface }
+        switch (selectedInterface) {
+        case 0:
+            // The entry up to its first blank is the port's name.
+            wanted.portName = serialPortSelector.currentComboboxText.trim().split(" ")[0]
+            wanted.baudRate = Number(baudRateSelector.currentText)
+            break
+        case 1:
+        case 2:
+            wanted.hostAddress = hostField.text.trim()
+            if (wanted.hostAddress === "") {
+                showMessage(inputMessage, "hostAddressEmpty")
+                return null
+            }
+            wanted.hostPort = portValue()
+            if (wanted.hostPort < 0) {
+                showMessage(inputMessage, "invalidPortMessage")
+                return null
+            }
+            break
+        }
+        return wanted
+    }
+
+    // Whether the endpoint is the link held now. Bluetooth: the one link of
+    // the device the Bluetooth page connected.
+    function isHeldLink(wanted) {
+        var held = MySerialPort.heldLink()
+        if (!held.open || held.kind !== wanted.kind)
+            return false
+        switch (wanted.kind) {
+        case 0:
+            return held.portName === wanted.portName && held.baudRate === wanted.baudRate
+        case 1:
+            return held.hostAddress === wanted.hostAddress && held.hostPort === wanted.hostPort
+        case 2:
+            return held.hostPort === wanted.hostPort
+        default:
+            return true
+        }
+    }
+
+    // Connect opens the endpoint of the fields. The link held already is
+    // left as it is (it goes on, or starts anew when its vehicle answers);
+    // another endpoint ends the held link, asked first while a vehicle is
+    // on it.
     function connectLink() {
+        var wanted = wantedEndpoint()
+        if (wanted === null)
+            return
+        if (isHeldLink(wanted)) {
+            showMessage(inputMessage, "linkAlreadyOpen")
+            return
+        }
+        var held = MySerialPort.heldLink()
+        if (held.open && held.vehicle) {
+            switchQuestion.wanted = wanted
+            switchQuestion.messageDescription = text("switchLinkQuestion").arg(endpointWords(held))
+                                                .arg(endpointWords(wanted))
+            switchQuestion.show()
+            return
+        }
+        openEndpoint(wanted)
+    }
+
+    function openEndpoint(wanted) {
         connectButton.setActive(true)
         disconnectButton.setActive(false)
-        switch (selectedInterface) {
-        case 0: {
-            // The entry up to its first blank is the port's name.
-            var entry = serialPortSelector.currentComboboxText.trim()
-            var name = entry.split(" ")[0]
-            CommLinkSettings.connectSerialPort(name, Number(baudRateSelector.currentText), dataBit, parity,
+        LinkChoice.setKind(wanted.kind)
+        switch (wanted.kind) {
+        case 0:
+            CommLinkSettings.connectSerialPort(wanted.portName, wanted.baudRate, dataBit, parity,
                                                flowControlSelector.currentIndex)
             MySerialPort.openSerialPort()
-            MySerialPort.isSerialPortOpen()
             break
-        }
         case 1:
-        case 2: {
-            var host = hostField.text.trim()
-            if (host === "") {
-                showMessage(inputMessage, "hostAddressEmpty")
-                return
-            }
-            var port = portValue()
-            if (port < 0 || !MySerialPort.setHostPort(port)) {
-                showMessage(inputMessage, "invalidPortMessage")
-                return
-            }
-            MySerialPort.setHostAddr(host)
+        case 2:
+            LinkChoice.setHost(wanted.kind, wanted.hostAddress)
+            LinkChoice.setPort(wanted.kind, wanted.hostPort)
             MySerialPort.openSerialPort()
-            MySerialPort.isSerialPortOpen()
             break
-        }
         case 3:
             if (BluetoothLink.m_config)
                 BluetoothLink._connect()
             break
         }
+        refreshHeldLink()
     }
 
     function disconnectLink() {
         disconnectButton.setActive(true)
         connectButton.setActive(false)
         MySerialPort.closeSerialPort(1)
+        refreshHeldLink()
     }
 
     function scanDevices() {
@@ -437,6 +551,7 @@ Popup {
         repeat: true
         onTriggered: {
             mainWindowSerialPort.refreshPorts()
+            mainWindowSerialPort.refreshHeldLink()
             if (SettingsHandler.isAndroid())
                 stop()
         }
@@ -489,6 +604,29 @@ Popup {
             width: page.width
             height: 1
             color: StyleGlobalConsts.getGenericBorderColor()
+        }
+
+        // The link the station holds and its state, in a room of its own
+        // size: words that change never move the fields below.
+        Text {
+            id: heldLinkLine
+            objectName: "heldLinkLine"
+            width: page.width
+            height: heldLinkMetrics.height * 2
+            text: !mainWindowSerialPort.heldLink.open ? mainWindowSerialPort.text("heldLinkNone")
+                  : mainWindowSerialPort.text(mainWindowSerialPort.heldLink.silent ? "heldLinkSilent" : "heldLinkOpen")
+                        .arg(mainWindowSerialPort.endpointWords(mainWindowSerialPort.heldLink))
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            color: StyleGlobalConsts.getTextSecondaryColor()
+            font.pixelSize: StyleGlobalConsts.getTextEditLabelPixelSize()
+            font.family: mainWindowSerialPort.fontFamily
+            FontMetrics {
+                id: heldLinkMetrics
+                font: heldLinkLine.font
+            }
         }
 
         GenericComboBox {
@@ -813,6 +951,31 @@ Popup {
         }
     }
 
+    // Connect to another endpoint while a vehicle is on the held link: only
+    // a click on Yes ends that link (the box rests on No; keys answer No or
+    // nothing). A question about the link held when it was asked: gone with
+    // that link.
+    MessageBox {
+        id: switchQuestion
+        objectName: "switchLinkQuestion"
+        belongsToNoVehicle: true
+        plainDescription: true
+        messageDetails: mainWindowSerialPort.text("yes")
+        property var wanted: null
+        LinkLifetime.onEnded: hide()
+        onOkButtonClickSignal: {
+            hide()
+            var wanted = switchQuestion.wanted
+            switchQuestion.wanted = null
+            if (wanted !== null)
+                mainWindowSerialPort.openEndpoint(wanted)
+        }
+        onCancelButtonClickSignal: {
+            hide()
+            switchQuestion.wanted = null
+        }
+    }
+
     MessageBox {
         id: portConnectedMessage
         objectName: "portConnectedMessage"
@@ -1043,7 +1206,7 @@ Popup {
             progressBar.end()
             // The text names the kind of link that failed, once in words and
             // once aloud.
-            var key = mainWindowSerialPort.unableToConnectKeys[MySerialPort.getInterFace()]
+            var key = mainWindowSerialPort.unableToConnectKeys[MySerialPort.linkKind()]
                     || "unableToConnectPort"
             AudioModule.speak(mainWindowSerialPort.text(key))
             mainWindowSerialPort.showMessage(unableToConnectMessage, key)

@@ -8,6 +8,7 @@
 #include "CommandEffects.h"
 #include "HandleMavlinkResponse.h"
 #include "IdentityGate.h"
+#include "LinkChoice.h"
 #include "LinkConstants.h"
 #include "RecordWitness.h"
 #include "LinkHooks.h"
@@ -17,7 +18,6 @@
 #include "MavlinkAdapter.h"
 #include "SerialTransport.h"
 #include "SettingsHandler.h"
-#include "SettingsStoreFile.h"
 #include "SkyholdLogs.h"
 #include "TcpTransport.h"
 #include "UIUpdater.h"
@@ -29,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QThread>
 #include <QTimer>
 
@@ -75,7 +74,11 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
             disconnectDevice();
     });
 
-    loadLinkSettings();
+    // The stored choice is read again with every link manager made.
+    LinkChoice *choice = LinkChoice::getInstance();
+    choice->load();
+    m_linkKind = choice->kind();
+    m_settings = choice->settingsFor(m_linkKind);
 
     m_transports[SerialKind] = new SerialTransport(&m_settings, this);
     QFile::remove(QStringLiteral("logfile.json"));
@@ -100,7 +103,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         connect(t, &LinkTransport::errorOccurred, this,
                 [](const QString &text) { qDebug() << "Link error:" << text; });
     }
-    m_transport = m_transports[m_interface];
+    m_transport = m_transports[m_linkKind];
 
     s_systemId = 255;
     mavlink_status_t *ch = mavlink_get_channel_status(getMavlinkChannel());
@@ -246,7 +249,9 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
         MavlinkAdapter::getInstance()->setParamRefreshRequested(false);
     });
     connect(params, &VehicleParams::downloadSucceeded, this, &MySerialPort::paramDownloadSuccessfully);
-    connect(m_bluetooth, &BluetoothLink::connected, this, &MySerialPort::openSerialPort);
+    // The Bluetooth page connected its device: the Bluetooth link opens,
+    // whatever kind the dialog shows by then.
+    connect(m_bluetooth, &BluetoothLink::connected, this, [this] { openLinkOfKind(BluetoothKind); });
 
     if (LinkHooks::instance().linkManagerCreated)
         LinkHooks::instance().linkManagerCreated(this);
@@ -283,22 +288,73 @@ int MySerialPort::telemetryIntervalMs() const
 
 // ---------------------------------------------------------------- link kinds
 
+static_assert(int(MySerialPort::SerialKind) == int(LinkChoice::Serial) && int(MySerialPort::TcpKind) == int(LinkChoice::Tcp)
+                  && int(MySerialPort::UdpKind) == int(LinkChoice::Udp)
+                  && int(MySerialPort::BluetoothKind) == int(LinkChoice::Bluetooth),
+              "the link manager and the choice number the kinds alike");
+
+namespace {
+// The network kinds a call without a kind sets: the chosen one, or both
+// while another kind is chosen (they shared one address and port once).
+QList<int> networkKindsOf(const LinkChoice *choice)
+{
+    if (LinkChoice::isNetwork(choice->kind()))
+        return {choice->kind()};
+    return {LinkChoice::Tcp, LinkChoice::Udp};
+}
+} // namespace
+
 void MySerialPort::setInterFace(int interfaceNum)
 {
-    closeLink();
-    m_interface = (interfaceNum >= SerialKind && interfaceNum <= BluetoothKind) ? interfaceNum
-                                                                                : SerialKind;
-    m_transport = m_transports[m_interface];
+    LinkChoice::getInstance()->setKind(interfaceNum);
+}
+
+int MySerialPort::getInterFace() const
+{
+    return LinkChoice::getInstance()->kind();
+}
+
+void MySerialPort::setHostAddr(const QString &addr)
+{
+    LinkChoice *choice = LinkChoice::getInstance();
+    for (int kind : networkKindsOf(choice))
+        choice->setHost(kind, addr);
+}
+
+QString MySerialPort::getHostAddr() const
+{
+    const LinkChoice *choice = LinkChoice::getInstance();
+    return choice->host(networkKindsOf(choice).constFirst());
 }
 
 bool MySerialPort::setHostPort(int port)
 {
-    if (port < 1 || port > 65535) {
-        qWarning() << "Host port" << port << "refused: a port is 1 to 65535";
-        return false;
-    }
-    m_settings.hostPort = static_cast<quint16>(port);
-    return true;
+    LinkChoice *choice = LinkChoice::getInstance();
+    bool taken = true;
+    for (int kind : networkKindsOf(choice))
+        taken = choice->setPort(kind, port) && taken;
+    return taken;
+}
+
+int MySerialPort::getHostPort() const
+{
+    const LinkChoice *choice = LinkChoice::getInstance();
+    return choice->port(networkKindsOf(choice).constFirst());
+}
+
+QVariantMap MySerialPort::heldLink() const
+{
+    QVariantMap link;
+    link.insert(QStringLiteral("open"), m_connected || isLinkOpen());
+    link.insert(QStringLiteral("kind"), m_linkKind);
+    link.insert(QStringLiteral("hostAddress"), m_settings.hostAddress);
+    link.insert(QStringLiteral("hostPort"), int(m_settings.hostPort));
+    link.insert(QStringLiteral("portName"), m_settings.portName);
+    link.insert(QStringLiteral("baudRate"), m_settings.baudRate);
+    link.insert(QStringLiteral("silent"), m_commLost == 1);
+    link.insert(QStringLiteral("vehicle"),
+                (m_connected || isLinkOpen()) && (m_vehicleHeard || m_commLost == 1 || m_vehicle.heard()));
+    return link;
 }
 
 bool MySerialPort::openLink(int mode)
@@ -822,7 +878,7 @@ void MySerialPort::handleLinkLoss()
 
 void MySerialPort::disconnectDevice(bool closeBluetooth)
 {
-    if (closeBluetooth && m_interface != BluetoothKind)
+    if (closeBluetooth && m_linkKind != BluetoothKind)
         return;
     switch (m_transport->onSilence()) {
     case LinkTransport::SilenceAction::LinkLost:
@@ -887,10 +943,30 @@ void MySerialPort::onTransportOpenFailed(LinkTransport *transport, const QString
 
 void MySerialPort::openSerialPort()
 {
-    if (isLinkOpen() && !m_transport->traits().connectsOnItsOwn) {
+    openLinkOfKind(LinkChoice::getInstance()->kind());
+}
+
+void MySerialPort::openLinkOfKind(int kind)
+{
+    LinkTransport *next = m_transports[kind];
+    const LinkSettings chosen = LinkChoice::getInstance()->settingsFor(kind);
+    const bool otherEndpoint = next != m_transport
+                               || (LinkChoice::isNetwork(kind)
+                                   && (chosen.hostAddress != m_settings.hostAddress
+                                       || chosen.hostPort != m_settings.hostPort));
+    if (otherEndpoint && (m_connected || isLinkOpen())) {
+        // Another kind, address or port was chosen: the link held now ends
+        // whole, as at Disconnect (its box aside), before the new one opens.
+        closeSerialPort(0);
+    } else if (isLinkOpen() && !m_transport->traits().connectsOnItsOwn) {
         closeLink();
         forgetVehicle();
     }
+    // The choice is read here alone: what the link opens with stays its
+    // own until the next Connect, whatever is chosen meanwhile.
+    m_transport = next;
+    m_linkKind = kind;
+    m_settings = chosen;
     m_transport->applyChosenSettings(m_settings);
 
     if (!openLink(QIODevice::ReadWrite)) {
@@ -903,7 +979,7 @@ void MySerialPort::openSerialPort()
         return;
     }
 
-    saveLinkSettings();
+    LinkChoice::getInstance()->connected(m_linkKind, m_settings);
     m_connected = true;
     // Nobody has beaten on this link yet: what the last link heard must not
     // make a peer that never beats look like a vehicle lost when it drops or
@@ -1435,45 +1511,6 @@ int MySerialPort::getTelemTimeOut()
 {
     m_telemetryTimeout = SettingsHandler::telemetryTimeoutSeconds();
     return m_telemetryTimeout;
-}
-
-void MySerialPort::loadLinkSettings()
-{
-    QSettings settings;
-    settings.beginGroup(QStringLiteral("CommLinkSettings"));
-    m_interface = settings.value(QStringLiteral("interface"), 0).toInt();
-    // A stored kind that no longer exists selects the serial port, as
-    // setInterFace() does with any other value.
-    if (m_interface < SerialKind || m_interface > BluetoothKind)
-        m_interface = SerialKind;
-    m_settings.parity = settings.value(QStringLiteral("parity"), 0).toInt();
-    m_settings.baudRate = settings.value(QStringLiteral("baudRate"), 9600).toInt();
-    m_settings.dataBits = settings.value(QStringLiteral("dataBits"), 8).toInt();
-    m_settings.flowControl = settings.value(QStringLiteral("flowControl"), 0).toInt();
-    m_settings.portName = settings.value(QStringLiteral("name"), QStringLiteral("Select Comm Port")).toString();
-    m_settings.stopBits = settings.value(QStringLiteral("stopBits"), 1).toInt();
-    m_settings.hostAddress = settings.value(QStringLiteral("hostAddress"), QStringLiteral("127.0.0.1")).toString();
-    m_settings.hostPort = static_cast<quint16>(settings.value(QStringLiteral("hostPort"), 14550).toInt());
-    settings.endGroup();
-    // No page sets the stop bits: the stored choice is the one to apply.
-    CommLinkSettings::getInstance()->setStopBits(m_settings.stopBits);
-}
-
-void MySerialPort::saveLinkSettings()
-{
-    storefile::changeSettings([this](QSettings &settings) {
-        settings.beginGroup(QStringLiteral("CommLinkSettings"));
-        settings.setValue(QStringLiteral("interface"), m_interface);
-        settings.setValue(QStringLiteral("parity"), m_settings.parity);
-        settings.setValue(QStringLiteral("baudRate"), m_settings.baudRate);
-        settings.setValue(QStringLiteral("dataBits"), m_settings.dataBits);
-        settings.setValue(QStringLiteral("flowControl"), m_settings.flowControl);
-        settings.setValue(QStringLiteral("stopBits"), m_settings.stopBits);
-        settings.setValue(QStringLiteral("name"), m_settings.portName);
-        settings.setValue(QStringLiteral("hostAddress"), m_settings.hostAddress);
-        settings.setValue(QStringLiteral("hostPort"), static_cast<int>(m_settings.hostPort));
-        settings.endGroup();
-    });
 }
 
 // ------------------------------------------------------------- receive path

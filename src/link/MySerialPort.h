@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <skyhold/mavlink.h>
 
@@ -97,13 +98,25 @@ public:
     static uint8_t getMavlinkComponentID() { return 190; }
     static uint8_t getMavlinkChannel() { return 0; }
 
+    // The choice of the next Connect is LinkChoice's: these only set and
+    // read it (the network calls for the chosen kind, or for both network
+    // kinds while another is chosen) and never touch the open link, which
+    // takes the choice at openSerialPort() alone.
     Q_INVOKABLE void setInterFace(int interfaceNum);
-    Q_INVOKABLE int getInterFace() const { return m_interface; }
-    Q_INVOKABLE void setHostAddr(const QString &addr) { m_settings.hostAddress = addr; }
-    Q_INVOKABLE QString getHostAddr() const { return m_settings.hostAddress; }
+    Q_INVOKABLE int getInterFace() const;
+    Q_INVOKABLE void setHostAddr(const QString &addr);
+    Q_INVOKABLE QString getHostAddr() const;
     // A port outside 1 to 65535 is refused (false) and the port stays as it was.
     Q_INVOKABLE bool setHostPort(int port);
-    Q_INVOKABLE int getHostPort() const { return m_settings.hostPort; }
+    Q_INVOKABLE int getHostPort() const;
+    // The kind of the link opened (or tried) last, whatever is chosen since.
+    Q_INVOKABLE int linkKind() const { return m_linkKind; }
+    // The link the station holds, for the connection dialog to show: open
+    // (the station connected, or its link kept open through a silence of
+    // the vehicle), kind, hostAddress, hostPort, portName, baudRate, and
+    // whether a vehicle is on it (heard, or fallen silent on it), and
+    // whether it fell silent.
+    Q_INVOKABLE QVariantMap heldLink() const;
 
     // A negative rate leaves that stream out of the requests (the vehicle
     // keeps its own rate); 0 stops it; above 255 only the low byte goes out.
@@ -173,8 +186,6 @@ public:
     void requestAllDataStreams();
     void requestAutopilotVersion();
     void requestExtraMessage();
-    void loadLinkSettings();
-    void saveLinkSettings();
 
     // Parameter tables (index -> text), read and written by the parameter
     // accessor of the parameter pages.
@@ -694,8 +705,13 @@ private:
     static MySerialPort *s_instance;
     static uint8_t s_systemId;
 
-    int m_interface = SerialKind;
+    // The kind and settings of the link opened (or tried) last: a copy of
+    // the operator's choice (LinkChoice) taken at Connect, which the
+    // transports read; a choice edited since changes none of it.
+    int m_linkKind = SerialKind;
     LinkSettings m_settings;
+    // Opens the link of the kind with the choice's settings for it.
+    void openLinkOfKind(int kind);
 
     // One transport per link kind, indexed by the kind; the selected one.
     LinkTransport *m_transports[BluetoothKind + 1] = {};

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QUdpSocket>
 
@@ -388,6 +389,22 @@ int ConnectionBench::closedTcpPort() const
 bool ConnectionBench::linkOpen() const
 {
     return MySerialPort::getInstance()->isLinkOpen();
+}
+
+int ConnectionBench::linkClosesSeen() const
+{
+    return m_vehicle ? m_vehicle->linkClosesSeen() : 0;
+}
+
+int ConnectionBench::descriptorsOn(const QString &path) const
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    int count = 0;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::Files);
+    for (const QFileInfo &fd : fds)
+        if (!target.isEmpty() && fd.symLinkTarget() == target)
+            ++count;
+    return count;
 }
 
 void ConnectionBench::setAdapterPresent(bool present)

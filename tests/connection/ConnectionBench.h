@@ -97,6 +97,11 @@ public:
     Q_INVOKABLE QVariantMap serialChoice() const;
     Q_INVOKABLE QVariant storedDisconnectTime() const;
     Q_INVOKABLE bool linkOpen() const;
+    // How often the vehicle saw the station close its link (TCP) or let go
+    // of the pty, and how many descriptors of this process are open on the
+    // file at `path` (the station's own on its pty).
+    Q_INVOKABLE int linkClosesSeen() const;
+    Q_INVOKABLE int descriptorsOn(const QString &path) const;
 
     // Bluetooth fakes.
     Q_INVOKABLE void setAdapterPresent(bool present);

@@ -40,6 +40,7 @@
 #include "GPSUpdate.h"
 #include "HandleMavlinkResponse.h"
 #include "InstallerLauncher.h"
+#include "LinkChoice.h"
 #include "LinkLifetime.h"
 #include "LocalStrings.h"
 #include "CommandOutcome.h"
@@ -154,6 +155,7 @@ void registerQmlTypes()
     singleton<SettingsHandler>("SettingsHandlerLib", "SettingsHandler");
     singleton<LocalStrings>("LocalStringsLib", "LocalStrings");
     singleton<CommLinkSettings>("CommLinkSettingsLib", "CommLinkSettings");
+    singleton<LinkChoice>("LinkChoiceLib", "LinkChoice");
     singleton<HandleMavlinkResponse>("HandleMavlinkResponseLib", "HandleMavlinkResponse");
     singleton<CameraGimbleController>("CameraGimbleControllerLib", "CameraGimbleController");
     singleton<CameraGimbalSettings>("CameraGimbalSettingsLib", "CameraGimbalSettings");

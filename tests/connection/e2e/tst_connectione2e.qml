@@ -13,9 +13,11 @@ import "../Driver.js" as Driver
 // connect, disconnect and connect again, three times over TCP, UDP and a
 // pty, to the maker's vehicle (its drone id answered) and to a stock one
 // (its uid alone), as the simulated vehicle program serves them; and the
-// maker's vehicle over UDP falling silent and answering again. The second
-// registration of the suite runs it all with a link mask and a command
-// offset.
+// maker's vehicle over UDP falling silent and answering again; the
+// connection dialog looked at during a silence (from the bar and from a
+// box's Ok) over TCP, UDP and a pty, each kind's own port in the dialog,
+// and a Connect to another endpoint asked first. The second registration
+// of the suite runs it all with a link mask and a command offset.
 TestCase {
     id: testCase
     name: "ConnectionEndToEnd"
@@ -36,6 +38,7 @@ TestCase {
 
     function cleanup() {
         MySerialPort.closeSerialPort(0)
+        MySerialPort.setTelemTimeOut(10)
         MySerialPort.setDataStreamRate(2, 2, 3, 4, 2, 1)
         bench.stopVehicle()
     }
@@ -366,5 +369,242 @@ TestCase {
         }
         MySerialPort.setTelemTimeOut(10)
         disconnectWithQuestion()
+    }
+
+    // The vehicle of the row (the program's stock one) on its link kind;
+    // what connectThroughPage() reaches it with.
+    function startRowVehicle(kind) {
+        bench.setProgramVehicle("")
+        if (kind === 1)
+            return bench.startTcpVehicle()
+        if (kind === 2) {
+            var port = bench.freeUdpPort()
+            verify(port > 0)
+            verify(bench.startUdpVehicle(port, 0) > 0)
+            return port
+        }
+        ptyPath = bench.startPtyVehicle()
+        verify(ptyPath !== "")
+        return 1
+    }
+    property string ptyPath: ""
+
+    // Connected through the page, its boxes answered; a silence of the
+    // vehicle is one of a second.
+    function connectRow(kind, target) {
+        MySerialPort.setTelemTimeOut(1)
+        connectThroughPage({ kind: kind }, target)
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        clickButton(done, "messageOkButton")
+        tryCompare(done, "visible", false)
+        answerBoxesAfterConnecting()
+    }
+
+    // The vehicle falls silent (its radio out of range) until fadeVehicle(0);
+    // the silence's box is read.
+    function silenceVehicle() {
+        bench.fadeVehicle(600000)
+        var lost = findChild(window, "linkLostMessage")
+        tryCompare(lost, "visible", true, kDownload)
+        verify(lost.messageDescription.indexOf("The vehicle stopped answering; the link is still open.") === 0,
+               lost.messageDescription)
+        clickButton(lost, "messageOkButton")
+        tryCompare(lost, "visible", false)
+        tryVerify(function() { return !MySerialPort.isSerialPortOpen() }, kDownload,
+                  "the station still says it is connected")
+    }
+
+    // What shows the station still holds the link it opened: the vehicle
+    // saw no close, and over a pty the station's descriptor is still there.
+    function linkStillHeld(closes, descriptors, at) {
+        verify(bench.linkOpen(), at)
+        compare(bench.linkClosesSeen(), closes, at)
+        if (ptyPath !== "")
+            compare(bench.descriptorsOn(ptyPath), descriptors, at)
+    }
+
+    function closeDialog() {
+        Driver.pause(testCase)
+        mouseClick(child("closeButton"))
+        tryCompare(page(), "opened", false)
+    }
+
+    function test_lookingDuringSilence_data() {
+        return [{ tag: "tcp", kind: 1 }, { tag: "udp", kind: 2 }, { tag: "pty", kind: 0 }]
+    }
+
+    // Looking never closes: the dialog opened during a silence, from the
+    // bar's Connect and from a box's Ok, shows the link held and changes
+    // nothing of it; the vehicle back is heard on that same link and its
+    // list read once.
+    function test_lookingDuringSilence(data) {
+        ptyPath = ""
+        var target = startRowVehicle(data.kind)
+        verify(target > 0)
+        connectRow(data.kind, target)
+        var closes = bench.linkClosesSeen()
+        var descriptors = ptyPath !== "" ? bench.descriptorsOn(ptyPath) : 0
+        if (ptyPath !== "")
+            verify(descriptors > 0, "the station holds no descriptor on its pty")
+        var shownLink = data.kind === 1 ? "TCP to 127.0.0.1:" + target
+                      : data.kind === 2 ? "UDP on port " + target : "serial port " + ptyPath + " at 57600 baud"
+        silenceVehicle()
+
+        // The bar's Connect: no question, the dialog, the link as held.
+        Driver.openPage(testCase, window)
+        linkStillHeld(closes, descriptors, "dialog from the bar")
+        compare(child("kindSelector").currentIndex, data.kind)
+        if (data.kind !== 0)
+            compare(child("portTextRect").text, String(target))
+        compare(child("heldLinkLine").text, "Open link: " + shownLink
+                + ". The vehicle is not answering; it starts anew when it answers.")
+        closeDialog()
+        linkStillHeld(closes, descriptors, "dialog from the bar closed")
+
+        // A box's Ok: the fly view asks for a connection, Yes opens the dialog.
+        Driver.pause(testCase)
+        mouseClick(navAction("Flyview"))
+        var ask = findChild(window.navBar, "serialPortNotConnectedMessage")
+        tryCompare(ask, "visible", true)
+        clickButton(ask, "messageOkButton")
+        tryCompare(page(), "opened", true)
+        linkStillHeld(closes, descriptors, "dialog from a box")
+        closeDialog()
+        linkStillHeld(closes, descriptors, "dialog from a box closed")
+
+        // The vehicle speaks again: heard on the link held, begun anew once.
+        bench.forgetReceived()
+        heartbeats.clear()
+        bench.fadeVehicle(0)
+        tryVerify(function() { return MySerialPort.isSerialPortOpen() }, kDownload, "the vehicle back not heard")
+        tryVerify(function() { return bench.listRequests() >= 1 && bench.missingParameter() === "" }, kDownload,
+                  "the list after the vehicle's return")
+        tryVerify(function() { return heartbeats.count >= 3 }, kDownload)
+        compare(bench.listRequests(), 1)
+        linkStillHeld(closes, descriptors, "vehicle back")
+        MySerialPort.setTelemTimeOut(10)
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        for (var i = 0; i < 3 && window.modalOnView; ++i) {
+            var box = window.modalOnView
+            tryCompare(box, "opened", true)
+            if (box.objectName !== "linkLostMessage" && box.objectName !== "portConnectedMessage")
+                break
+            clickButton(box, "messageOkButton")
+            tryCompare(box, "visible", false)
+            wait(50)
+        }
+        answerBoxesAfterConnecting()
+        disconnectWithQuestion()
+    }
+
+    // Each network kind keeps its own address and port in the dialog:
+    // choosing UDP after TCP shows UDP's listening port, not TCP's remote
+    // one, and a Connect binds it without retyping.
+    function test_eachKindKeepsItsPort() {
+        ptyPath = ""
+        var stationPort = startRowVehicle(2)
+        connectRow(2, stationPort)
+        disconnectWithQuestion()
+
+        var elsewhere = bench.closedTcpPort()
+        verify(elsewhere > 0 && elsewhere !== stationPort)
+        Driver.openPage(testCase, window)
+        compare(child("kindSelector").currentIndex, 2)
+        compare(child("portTextRect").text, String(stationPort))
+        pick(child("kindSelector"), 1)
+        fillNetwork(elsewhere)
+        pick(child("kindSelector"), 2)
+        compare(child("portTextRect").titleText, "Listening port")
+        compare(child("portTextRect").text, String(stationPort))
+        pick(child("kindSelector"), 1)
+        compare(child("portTextRect").titleText, "Remote port")
+        compare(child("portTextRect").text, String(elsewhere))
+        pick(child("kindSelector"), 2)
+        compare(child("portTextRect").text, String(stationPort))
+        bench.forgetReceived()
+        mouseClick(child("connectButton"))
+        var done = child("portConnectedMessage")
+        tryCompare(done, "visible", true, kDownload)
+        compare(MySerialPort.heldLink().hostPort, stationPort)
+        clickButton(done, "messageOkButton")
+        tryCompare(done, "visible", false)
+        answerBoxesAfterConnecting()
+        disconnectWithQuestion()
+    }
+
+    function test_otherEndpointAsksFirst_data() {
+        return [
+            { tag: "udp instead, no", kind: 2, yes: false },
+            { tag: "tcp on another port, no", kind: 1, yes: false },
+            { tag: "udp instead, yes", kind: 2, yes: true }
+        ]
+    }
+
+    // A Connect to another kind or port while a vehicle is on the link held
+    // asks first; the question rests on No, Return answers nothing, and No
+    // keeps the link as it was. Yes ends it and opens the other.
+    function test_otherEndpointAsksFirst(data) {
+        ptyPath = ""
+        var target = startRowVehicle(1)
+        connectRow(1, target)
+        var closes = bench.linkClosesSeen()
+        silenceVehicle()
+
+        Driver.openPage(testCase, window)
+        pick(child("kindSelector"), data.kind)
+        var other = data.kind === 2 ? bench.freeUdpPort() : bench.closedTcpPort()
+        verify(other > 0 && other !== target)
+        fillNetwork(other)
+        Driver.pause(testCase)
+        mouseClick(child("connectButton"))
+        var question = child("switchLinkQuestion")
+        tryCompare(question, "visible", true)
+        compare(question.messageDescription, "A vehicle is on the open link (TCP to 127.0.0.1:" + target
+                + "). Connecting to " + (data.kind === 2 ? "UDP on port " + other : "TCP to 127.0.0.1:" + other)
+                + " closes that link. Close it and connect?")
+        keyClick(Qt.Key_Return)
+        keyClick(Qt.Key_Space)
+        verify(question.visible, "a key answered the question")
+        linkStillHeld(closes, 0, "asked")
+        compare(MySerialPort.linkKind(), 1)
+        if (!data.yes) {
+            clickButton(question, "messageCancelButton")
+            tryCompare(question, "visible", false)
+            linkStillHeld(closes, 0, "no")
+            compare(MySerialPort.linkKind(), 1)
+            compare(MySerialPort.heldLink().hostPort, target)
+            closeDialog()
+            // The vehicle back is heard on the link kept.
+            heartbeats.clear()
+            bench.fadeVehicle(0)
+            tryVerify(function() { return MySerialPort.isSerialPortOpen() && heartbeats.count >= 2 }, kDownload,
+                      "the vehicle back not heard on the link kept")
+            linkStillHeld(closes, 0, "vehicle back")
+            MySerialPort.setTelemTimeOut(10)
+            var done = child("portConnectedMessage")
+            tryCompare(done, "visible", true, kDownload)
+            for (var i = 0; i < 3 && window.modalOnView; ++i) {
+                var box = window.modalOnView
+                tryCompare(box, "opened", true)
+                if (box.objectName !== "linkLostMessage" && box.objectName !== "portConnectedMessage")
+                    break
+                clickButton(box, "messageOkButton")
+                tryCompare(box, "visible", false)
+                wait(50)
+            }
+            answerBoxesAfterConnecting()
+        } else {
+            clickButton(question, "messageOkButton")
+            tryCompare(question, "visible", false)
+            tryVerify(function() { return bench.linkClosesSeen() === closes + 1 }, kDownload,
+                      "the vehicle saw " + bench.linkClosesSeen() + " closes")
+            compare(MySerialPort.linkKind(), 2)
+            compare(MySerialPort.heldLink().hostPort, other)
+            verify(bench.linkOpen())
+            MySerialPort.setTelemTimeOut(10)
+        }
+        MySerialPort.closeSerialPort(0)
     }
 }

@@ -62,6 +62,10 @@ bool SimVehicle::listenTcp(quint16 port)
         // written in pieces would wait for the station's delayed ACK.
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onBytes(s->readAll()); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            if (s == m_socket)
+                ++m_linkClosesSeen;
+        });
         emit peerConnected();
     });
     return true;
@@ -151,10 +155,13 @@ void SimVehicle::readPty()
     for (;;) {
         const ssize_t n = ::read(m_ptyMaster, buf, sizeof(buf));
         if (n > 0) {
+            m_ptyHeld = true;
             onBytes(QByteArray(buf, static_cast<int>(n)));
             continue;
         }
         if (n < 0 && errno == EIO) {
+            if (std::exchange(m_ptyHeld, false))
+                ++m_linkClosesSeen;
             // No one holds the other end open: wait for the station to come
             // back, a new listener.
             m_listenerGreeted = false;

@@ -426,6 +426,10 @@ public:
     void fadeAfter(int afterMs, int lengthMs);
     bool fading() const;
     int fadeBytesLost() const { return m_fadeBytesLost; }
+    // The station's end of the link as the vehicle sees it: how often the
+    // station closed its TCP connection, or let go of the pty (the last
+    // descriptor on its end closed after it had spoken there).
+    int linkClosesSeen() const { return m_linkClosesSeen; }
     void corruptNext(uint32_t msgId, int count = 1) { m_corrupt[msgId] += count; }
 
     // Per-message behaviour; return true to skip the built-in answer.
@@ -595,6 +599,9 @@ private:
     qint64 m_fadeFromMs = 0;
     qint64 m_fadeToMs = 0;
     int m_fadeBytesLost = 0;
+    int m_linkClosesSeen = 0;
+    // The station spoke on the pty since it last let go of it.
+    bool m_ptyHeld = false;
     QHash<uint32_t, int> m_corrupt;
     QHash<uint32_t, Handler> m_handlers;
     QList<Received> m_received;
