@@ -123,8 +123,12 @@ Rectangle {
             // merely passed over it. Following the vehicle never commands.
             onChosenInList: {
                 var position = flyview.offeredModes[index]
-                Flightflyplanning.changeFlightMode(position)
-                flyview.askingMode = CommandSender.isWaiting(11) ? flyview.modeList[position] : ""
+                // Only an offered mode, and only one the vehicle is not in
+                // at the pick (its heartbeat's word then), is a command.
+                if (position !== undefined && flyview.modeList[position] !== UIUpdater.knownMode) {
+                    Flightflyplanning.changeFlightMode(position)
+                    flyview.askingMode = CommandSender.isWaiting(11) ? flyview.modeList[position] : ""
+                }
                 // The pick is no report of the vehicle's: the entry stays
                 // the heartbeat's mode until a heartbeat says otherwise.
                 flyview.showVehicleMode(flyview.modeList.indexOf(flyview.shownMode))

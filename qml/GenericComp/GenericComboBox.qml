@@ -1,5 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import QtQml.Models 2.15
 import StyleGlobalConstsLib 1.0
 import LocalStringsLib 1.0
 import ParamBindingLib 1.0
@@ -193,27 +195,45 @@ ComboBox {
     ParamBinding {
         id: bound
         name: control.param
-        onChanged: control.followVehicle(false)
+        onChanged: {
+            // Another value of the vehicle's: what the open list was read
+            // against is gone.
+            if (!(bound.value === control.followed || (isNaN(bound.value) && isNaN(control.followed))))
+                control.dropList()
+            control.followVehicle(false)
+        }
         onNotTaken: control.followVehicle(true)
     }
     onParamChanged: followVehicle(true)
-    onCountChanged: followVehicle(true)
+    onCountChanged: {
+        dropList()
+        followVehicle(true)
+    }
     // A new list (another kind's choices) picks its first entry: the
     // vehicle's value again.
-    onModelChanged: followVehicle(true)
+    onModelChanged: {
+        dropList()
+        followVehicle(true)
+    }
+    onSetTextChanged: dropList()
     onParamCodesChanged: followVehicle(true)
     Component.onCompleted: followVehicle(true)
 
-    // Every box chooses only in its opened list: a click or Enter there,
-    // signalled by chosenInList (and textUpdate, activated). On the closed
-    // box the arrow keys, Home, End, the page keys and typed letters would
-    // each pick the next entry (a write or a command each, for a box that
-    // acts at once); they do nothing there, and the wheel never picks. A
-    // box whose text is typed keeps its keys: typing is its way to choose.
+    // Every box chooses only in its opened list: a click on an entry, or
+    // Enter there on the entry the arrow keys led to, signalled by
+    // chosenInList (and textUpdate, activated). On the closed box the arrow
+    // keys, Home, End, the page keys and typed letters would each pick the
+    // next entry (a write or a command each, for a box that acts at once);
+    // they do nothing there, and the wheel never picks. A box whose text is
+    // typed keeps its keys: typing is its way to choose.
     property bool choosesInOpenListOnly: !isTextEditable
     signal chosenInList(int index)
     Keys.onPressed: {
-        if (!choosesInOpenListOnly || popup.visible)
+        if (popup.visible) {
+            listKeyPressed(event)
+            return
+        }
+        if (!choosesInOpenListOnly)
             return
         var steps = [Qt.Key_Up, Qt.Key_Down, Qt.Key_Left, Qt.Key_Right, Qt.Key_Home, Qt.Key_End,
                      Qt.Key_PageUp, Qt.Key_PageDown]
@@ -221,6 +241,107 @@ ComboBox {
         var typed = event.text.length > 0 && event.text.charCodeAt(0) > 32
         if (steps.indexOf(event.key) >= 0 || typed)
             event.accepted = true
+    }
+    // The release of a key the open list took (Enter, Space) is the list's
+    // too: Qt's own handling of it would pick the highlight, or open the
+    // list again that Space has just closed.
+    property int listKey: -1
+    Keys.onReleased: {
+        if (event.key !== listKey)
+            return
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            listKey = -1
+    }
+
+    // A pick is the operator's act on one entry: a click on it, or arrow
+    // keys that moved the highlight onto it and then Enter (or Space). The
+    // highlight the list opens on (the shown entry, or none) and one the
+    // pointer left by passing over an entry are no pick: Enter or Space on
+    // them closes the list with nothing picked, and no highlight is ever
+    // read as the first entry. An entry equal to the one shown (the
+    // vehicle's value, for a box that acts at once) picks nothing either.
+    // While the list is open, any change of what it chooses from (the
+    // shown value, the entries, the vehicle, where the box or the window
+    // is, the window's size) closes it with nothing picked: the list was
+    // placed for, and read by the operator as, what no longer is.
+    property bool highlightByKeys: false
+    property bool steppingHighlight: false
+    property bool picking: false
+    onHighlightedIndexChanged: {
+        if (!steppingHighlight)
+            highlightByKeys = false
+    }
+    function listKeyPressed(event) {
+        switch (event.key) {
+        case Qt.Key_Up:
+        case Qt.Key_Down:
+            stepHighlight(event.key === Qt.Key_Up ? -1 : 1, false)
+            event.accepted = true
+            return
+        case Qt.Key_Home:
+        case Qt.Key_End:
+            stepHighlight(event.key === Qt.Key_Home ? -1 : 1, true)
+            event.accepted = true
+            return
+        case Qt.Key_Space:
+            // A typed text takes its spaces.
+            if (editable)
+                return
+        // fall through
+        case Qt.Key_Return:
+        case Qt.Key_Enter:
+            event.accepted = true
+            listKey = event.key
+            if (event.isAutoRepeat)
+                return
+            if (highlightByKeys && highlightedIndex >= 0)
+                pickEntry(highlightedIndex)
+            else
+                dropList()
+            return
+        }
+    }
+    // Moves the highlight one entry (or to the end) in the direction,
+    // past the entry that cannot be chosen; none past the ends.
+    function stepHighlight(direction, toEnd) {
+        var at = toEnd ? (direction < 0 ? 0 : count - 1) : highlightedIndex + direction
+        if (!toEnd && highlightedIndex < 0 && direction < 0)
+            at = 0
+        while (at >= 0 && at < count && at === disableComboboxIndex)
+            at += toEnd ? -direction : direction
+        if (at < 0 || at >= count)
+            return
+        steppingHighlight = true
+        for (var guard = 0; highlightedIndex !== at && guard <= count; ++guard) {
+            if (highlightedIndex < at)
+                incrementCurrentIndex()
+            else
+                decrementCurrentIndex()
+        }
+        steppingHighlight = false
+        highlightByKeys = highlightedIndex === at
+    }
+    // The operator's pick of the entry at `index` in the open list.
+    function pickEntry(index) {
+        if (!popup.visible || index < 0 || index >= count || index === disableComboboxIndex) {
+            dropList()
+            return
+        }
+        var same = index === currentIndex
+        picking = true
+        popup.close()
+        if (!same) {
+            currentIndex = index
+            activated(index)
+            chosenInList(index)
+        }
+        picking = false
+    }
+    // Closes the open list with nothing picked.
+    function dropList() {
+        if (!picking && popup.visible)
+            popup.close()
     }
 
     // What a box shows is the vehicle's choice unless the box says it
@@ -245,12 +366,14 @@ ComboBox {
     LinkLifetime.onEnded: {
         if (!ofVehicle)
             return
+        dropList()
         vehicleGone = true
         forgetVehicleChoice()
     }
     LinkLifetime.onBegan: {
         if (!ofVehicle)
             return
+        dropList()
         vehicleGone = false
         forgetVehicleChoice()
         // A bound box shows the new vehicle's value as soon as it is known.
@@ -259,6 +382,10 @@ ComboBox {
     onCurrentIndexChanged: {
         if (!showing)
             bound.touch()
+        // A typed box's field hands Enter to Qt, which sets the entry
+        // before it says so (onActivated judges it).
+        if (!(editable && currentIndex === highlightedIndex))
+            dropList()
         if (ofVehicle && vehicleGone && currentIndex >= 0) {
             showing = true
             currentIndex = -1
@@ -267,17 +394,37 @@ ComboBox {
         }
     }
     onUnlistedTextChanged: {
+        dropList()
         if (ofVehicle && vehicleGone && unlistedText !== "")
             unlistedText = ""
     }
 
     onActivated: {
+        // Qt's own acceptance of the open list (Enter in a typed box's
+        // field) is judged as the keys are: no pick unless they moved the
+        // highlight. A page's own handler may still hear it; the box keeps
+        // the entry it showed.
+        if (popup.visible && !picking) {
+            var keyed = highlightByKeys && index >= 0
+            var shown = listShownIndex
+            picking = true
+            popup.close()
+            if (!keyed || index === shown) {
+                if (currentIndex !== shown)
+                    currentIndex = shown
+                picking = false
+                return
+            }
+            picking = false
+            unlistedText = ""
+            bound.touch()
+            textUpdate()
+            chosenInList(index)
+            return
+        }
         unlistedText = ""
         bound.touch()
         textUpdate()
-        // The list is still open while its entry's click or Enter ends it.
-        if (popup.visible)
-            chosenInList(index)
     }
     onAccepted: textUpdate()
 
@@ -326,6 +473,15 @@ ComboBox {
         }
         background: Rectangle {
             color: entry.highlighted ? StyleGlobalConsts.compsHovrColor() : control.backrecColor
+        }
+        // The entry's click is taken here, so that the box's one pick
+        // (pickEntry) judges it; the pointer passing over still moves the
+        // highlight, which is no pick.
+        MouseArea {
+            objectName: "comboEntryClick"
+            anchors.fill: parent
+            enabled: entry.enabled
+            onClicked: control.pickEntry(index)
         }
     }
 
@@ -448,10 +604,66 @@ ComboBox {
     }
     Connections {
         target: control.popup
-        function onAboutToShow() { control.placeList() }
+        function onAboutToShow() {
+            control.placeList()
+            control.watchListPlace()
+        }
         function onOpened() {
             if (control.popup.contentItem && control.popup.contentItem.positionViewAtBeginning)
                 control.popup.contentItem.positionViewAtBeginning()
+            control.highlightByKeys = false
+        }
+        function onClosed() {
+            control.highlightByKeys = false
+            control.watchedItems = []
+        }
+    }
+
+    // The open list belongs to the place it was judged for: the box where
+    // it was in the window, the window as large as it was. A scroll of the
+    // page, a layout that moves the box, a window that moves or changes
+    // size close it (Qt would carry the list along, or push it over the
+    // box to keep it in a smaller window). Every item that holds the box,
+    // the box and the window are watched while the list is open.
+    property int listShownIndex: -1
+    property var listPlace: null
+    property var watchedItems: []
+    function placeNow() {
+        var r = control.mapToItem(null, 0, 0, control.width, control.height)
+        var w = control.Window.window
+        return [r.x, r.y, r.width, r.height, w ? w.x : 0, w ? w.y : 0, w ? w.width : 0, w ? w.height : 0]
+    }
+    function watchListPlace() {
+        listShownIndex = currentIndex
+        highlightByKeys = false
+        listPlace = placeNow()
+        var items = []
+        for (var at = control; at; at = at.parent)
+            items.push(at)
+        if (control.Window.window)
+            items.push(control.Window.window)
+        watchedItems = items
+    }
+    function checkListPlace() {
+        if (!popup.visible || listPlace === null)
+            return
+        var now = placeNow()
+        for (var i = 0; i < now.length; ++i) {
+            if (Math.abs(now[i] - listPlace[i]) > 0.5) {
+                dropList()
+                return
+            }
+        }
+    }
+    Instantiator {
+        model: control.watchedItems
+        delegate: Connections {
+            target: modelData
+            ignoreUnknownSignals: true
+            function onXChanged() { control.checkListPlace() }
+            function onYChanged() { control.checkListPlace() }
+            function onWidthChanged() { control.checkListPlace() }
+            function onHeightChanged() { control.checkListPlace() }
         }
     }
     popup.y: listY

@@ -74,3 +74,63 @@ function secondClickFaults(test, box, bounds, what, pause, wait) {
         faults.push(what + ": the second click picked '" + box.displayText + "' (was '" + shown + "')")
     return faults
 }
+
+// What the operator reads as the chooser's choice: the entry, the text
+// shown, and whether the box holds a pick of the operator's.
+function choiceOf(box) {
+    return { index: box.currentIndex, text: box.displayText, touched: box.touched === true }
+}
+
+// What changed between two choices of a chooser, in words ("" for none).
+function choiceChange(before, after) {
+    if (before.index === after.index && before.text === after.text && before.touched === after.touched)
+        return ""
+    return "'" + before.text + "' (entry " + before.index + (before.touched ? ", touched" : "") + ") became '"
+            + after.text + "' (entry " + after.index + (after.touched ? ", touched" : "") + ")"
+}
+
+// Moves the pointer down the open list over each row it shows, without a
+// click, and leaves it on a row whose entry is not the one shown (the first
+// row when the last is the shown one): what the pointer leaves highlighted.
+function passPointerOver(test, box) {
+    var list = box.popup.contentItem
+    var row = box.height
+    var rows = []
+    for (var y = row / 2; y < list.height; y += row / 2)
+        rows.push(y)
+    rows.forEach(function(y) { test.mouseMove(list, list.width / 2, y) })
+    var last = rows[rows.length - 1]
+    if (list.indexAt(list.width / 2, list.contentY + last) === box.currentIndex)
+        test.mouseMove(list, list.width / 2, rows[0])
+    return box.highlightedIndex
+}
+
+// Opens the chooser with a click and answers its list with `way`: Return
+// or Space right away, or after the pointer passed over its entries
+// (`pointer`). The faults found, in words: what the key picked.
+function keyAfterOpeningFaults(test, box, way, what, pause, wait) {
+    var before = choiceOf(box)
+    var point = clickPoint(box)
+    pause()
+    test.mouseClick(box, point.x, point.y)
+    test.tryCompare(box.popup, "opened", true, wait, what + " opens")
+    if (!box.activeFocus)
+        box.forceActiveFocus()
+    var said = what + ", " + way.tag
+    if (way.pointer) {
+        var highlighted = passPointerOver(test, box)
+        said += " (the pointer left entry " + highlighted + " highlighted)"
+    }
+    test.keyClick(way.key)
+    var faults = []
+    // A list the key left open is closed as Escape does, which picks
+    // nothing.
+    if (box.popup.visible) {
+        box.popup.close()
+        test.tryCompare(box.popup, "visible", false, wait, said + ": the list closes")
+    }
+    var change = choiceChange(before, choiceOf(box))
+    if (change !== "")
+        faults.push(said + ": " + change)
+    return faults
+}

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import QtQuick.Window 2.15
 import SerialPortLib 1.0
+import UIUpdaterLib 1.0
 import LocalStringsLib 1.0
 import StyleGlobalConstsLib 1.0
 import "qrc:/GenericComp"
@@ -18,9 +19,16 @@ import "../../qml/Waits.js" as Waits
 // a tip on the pointer; the box stays inside its page (which clips it) and
 // clear of its neighbours; opened with a click, its list lies wholly below
 // or above it, and a second click where it is closes the list and picks and
-// sends nothing. The dashboard's rows of vehicle values (the radio channels'
-// functions) are whole and inside their panels. A chooser added later is
-// walked without this file being edited.
+// sends nothing; Return or Space on the highlight its list opened on, or
+// on one the pointer left passing over the entries, picks and sends
+// nothing; the wheel over a page that scrolls closes the open list with
+// nothing picked. The fly view's mode selector of the copter, the plane
+// (QuadPlane modes included) and the rover, in listed, unlisted and unknown
+// modes, commands nothing but the operator's pick, and its open list closes
+// as the vehicle changes mode or the window shrinks. The dashboard's rows
+// of vehicle values (the radio channels' functions) are whole and inside
+// their panels. A chooser added later is walked without this file being
+// edited.
 Item {
     id: stage
     width: 1366
@@ -117,6 +125,7 @@ Item {
         function cleanup() {
             useScreen([1366, 768])
             bench.setScreenSize(0, 0)
+            bringWalkVehicleBack()
         }
 
         // The window and the screen the theme's sizes follow.
@@ -342,6 +351,346 @@ Item {
             tryVerify(function() { return bench.markArrived(mark) }, 10000, "the link's mark")
             compare(bench.actingFrames().slice(before.length), [], "sent to the vehicle")
             compare(faults, [], data.file)
+        }
+
+        // The ways an opened list is answered that are no pick: Return or
+        // Space on the highlight it opened on, or on the one the pointer
+        // left by passing over its entries.
+        readonly property var noPickWays: [
+            { tag: "Return right after opening", key: Qt.Key_Return },
+            { tag: "Space right after opening", key: Qt.Key_Space },
+            { tag: "Return after the pointer passed over", key: Qt.Key_Return, pointer: true },
+            { tag: "Space after the pointer passed over", key: Qt.Key_Space, pointer: true }
+        ]
+
+        function pause() { wait(Qt.styleHints.mouseDoubleClickInterval + 20) }
+
+        // Everything the station sent since `before` (acting frames), once
+        // all it sent has reached the vehicle.
+        function sentSince(before) {
+            var mark = bench.markLink()
+            tryVerify(function() { return bench.markArrived(mark) }, 10000, "the link's mark")
+            return bench.actingFrames().slice(before.length)
+        }
+
+        function test_keysOnTheOpenedListPickNothing_data() {
+            return test_choiceShownWhole_data().filter(function(r) { return r.size[0] === 1366 })
+        }
+
+        // Each chooser of the file, opened with a click, then Return or
+        // Space on the highlight the list opened on, or on the one the
+        // pointer left passing over the entries: nothing is picked (the
+        // entry, the text and the box's touch stay) and nothing is sent.
+        function test_keysOnTheOpenedListPickNothing(data) {
+            useScreen(data.size)
+            var root = makePage(data.file)
+            var before = bench.actingFrames()
+            var faults = []
+            var opened = 0
+            data.combos.forEach(function(c) {
+                instances(root, c).forEach(function(box) {
+                    if (!box.visible || !box.enabled || box.count === 0)
+                        return
+                    ListPlace.bringIntoView(box)
+                    noPickWays.forEach(function(way) {
+                        faults = faults.concat(ListPlace.keyAfterOpeningFaults(walk, box, way, box.objectName,
+                                                                               pause, 5000))
+                    })
+                    ++opened
+                })
+            })
+            verify(opened > 0, data.file + ": no chooser opened")
+            compare(sentSince(before), [], "sent to the vehicle")
+            compare(faults, [], data.file)
+        }
+
+        // The scrolling view that holds the item and can move it now, with
+        // the way the wheel moves it (a wheel's angle): null where none.
+        function scrollerOf(item) {
+            for (var at = item.parent; at; at = at.parent) {
+                if (at.contentY === undefined || at.flicking === undefined || !at.interactive)
+                    continue
+                var most = at.contentHeight - at.height
+                if (most <= 1)
+                    continue
+                return { view: at, angle: at.contentY > most / 2 ? 120 : -120 }
+            }
+            return null
+        }
+
+        // A place on the view, clear of the box and of its open list, where
+        // the wheel turns the view.
+        function wheelPlace(view, box) {
+            var area = ListPlace.rectOf(view)
+            var list = ListPlace.rectOf(box.popup.contentItem.parent)
+            var own = ListPlace.rectOf(box)
+            for (var fy = 0.1; fy < 1; fy += 0.1) {
+                for (var fx = 0.05; fx < 1; fx += 0.1) {
+                    var p = { x: area.x + area.width * fx, y: area.y + area.height * fy, width: 1, height: 1 }
+                    if (p.x < stage.width && p.y < stage.height && !ListPlace.overlaps(p, list)
+                            && !ListPlace.overlaps(p, own))
+                        return p
+                }
+            }
+            return null
+        }
+
+        // Each chooser of every file whose page scrolls, opened with a
+        // click, then the wheel turned over the page: the page moves and the
+        // list closes with nothing picked; a click where the box was lands
+        // on the page, not on an entry of the list; nothing is sent.
+        function test_pageScrolledUnderAnOpenList() {
+            useScreen([1366, 768])
+            var rows = test_keysOnTheOpenedListPickNothing_data()
+            var before = bench.actingFrames()
+            var faults = []
+            var scrolled = []
+            rows.forEach(function(data) {
+                var root = makePage(data.file)
+                data.combos.forEach(function(c) {
+                    instances(root, c).forEach(function(box) {
+                        if (!box.visible || !box.enabled || box.count === 0)
+                            return
+                        ListPlace.bringIntoView(box)
+                        var scroller = scrollerOf(box)
+                        if (scroller === null)
+                            return
+                        scrolled.push(box.objectName)
+                        faults = faults.concat(scrollFaults(root, box, scroller))
+                    })
+                })
+                page.destroy()
+                page = null
+                wait(0)
+            })
+            console.info("choosers whose page scrolled under their list: " + scrolled.join(" "))
+            verify(scrolled.length > 0, "no chooser on a page that scrolls")
+            compare(sentSince(before), [], "sent to the vehicle")
+            compare(faults, [])
+        }
+
+        function scrollFaults(root, box, scroller) {
+            var faults = []
+            var what = box.objectName
+            var choice = ListPlace.choiceOf(box)
+            var was = ListPlace.rectOf(box)
+            var point = ListPlace.clickPoint(box)
+            pause()
+            mouseClick(box, point.x, point.y)
+            tryCompare(box.popup, "opened", true, 5000, what + " opens")
+            var at = wheelPlace(scroller.view, box)
+            if (at === null) {
+                box.popup.close()
+                return [what + ": no place on its page beside its list for the wheel"]
+            }
+            var contentY = scroller.view.contentY
+            mouseWheel(stage, at.x, at.y, 0, scroller.angle)
+            tryVerify(function() { return scroller.view.contentY !== contentY }, 5000,
+                      what + ": the wheel at " + ListPlace.place(at) + " moves the page (at "
+                      + scroller.view.contentY + ")")
+            if (box.popup.visible)
+                faults.push(what + ": the list stays open while the page moves under it ("
+                            + ListPlace.place(ListPlace.rectOf(box.popup.contentItem.parent)) + ")")
+            // Where the box was, as the operator clicks it again.
+            pause()
+            mouseClick(stage, was.x + point.x, was.y + point.y)
+            var change = ListPlace.choiceChange(choice, ListPlace.choiceOf(box))
+            if (change !== "")
+                faults.push(what + ": the click where the box was: " + change)
+            // A list the click opened (this box's or another's) is closed
+            // as Escape does.
+            bench.objectsOf(root, "QQuickComboBox").forEach(function(other) {
+                if (other.popup.visible)
+                    other.popup.close()
+            })
+            scroller.view.contentY = contentY
+            return faults
+        }
+
+        // The walk's vehicle again, after a case that brought another.
+        property bool otherVehicle: false
+        function bringWalkVehicleBack() {
+            if (!otherVehicle)
+                return
+            otherVehicle = false
+            bench.disconnectVehicle()
+            verify(bench.connectToParams(vehicle), "vehicle started")
+            Waits.until(walk, function() { return MySerialPort.isSerialPortOpen() }, 30000, "link open", linkReport)
+            Waits.until(walk, function() { return bench.downloads() > 0 }, 30000, "parameter download", linkReport)
+        }
+
+        function connectKind(kind) {
+            otherVehicle = true
+            bench.disconnectVehicle()
+            bench.setNextBanner([kind.banner])
+            verify(bench.connectToParams([["FRAME_CLASS", 1], ["FRAME_TYPE", 1]]), "vehicle started")
+            Waits.until(walk, function() { return MySerialPort.isSerialPortOpen() }, 30000, "link open", linkReport)
+            Waits.until(walk, function() { return bench.downloads() > 0 }, 30000, "parameter download", linkReport)
+        }
+
+        // The fly view made as a page, and its mode selector on the
+        // vehicle's mode.
+        function flyView() {
+            var fly = makePage("qml/Flyview/Flyview.qml")
+            var selector = findChild(fly, "flightModeSelector")
+            verify(selector !== null)
+            tryVerify(function() { return fly.shownMode !== "" }, 10000, "the vehicle's mode")
+            return fly
+        }
+
+        // The vehicle in `mode` (its number), shown by the selector.
+        function flyMode(fly, mode) {
+            var selector = findChild(fly, "flightModeSelector")
+            bench.setVehicleMode(mode)
+            verify(bench.beat(1), "a heartbeat in mode " + mode)
+            verify(selector.displayText !== "", "mode " + mode + " shown")
+            return selector.displayText
+        }
+
+        function test_modeSelectorPicksOnlyTheOperatorsEntry_data() {
+            return [
+                { tag: "copter, armed", kind: { banner: "ArduCopter V4.5.7 (2a3dc4b7)" }, armed: true,
+                  unlisted: 12 },
+                { tag: "QuadPlane", kind: { banner: "ArduPlane V4.5.7 (2a3dc4b7)" }, unlisted: 25 },
+                { tag: "plane initialising", kind: { banner: "ArduPlane V4.5.7 (2a3dc4b7)" }, unlisted: 16 },
+                { tag: "rover", kind: { banner: "ArduRover V4.2.3 (1b2c3d4e)" }, unlisted: 16 }
+            ]
+        }
+
+        // The fly view's mode selector of each kind, in a listed mode, in a
+        // mode the list does not offer and in a mode number the station
+        // does not know: Return or Space right after opening, or after the
+        // pointer passed over the entries, command nothing; nor does a pick
+        // of the vehicle's own mode (a click, the arrows); nor does Return
+        // after the vehicle changed mode by itself while the list was open
+        // (on the highlight it opened on or one the arrows moved). Nothing
+        // reaches the vehicle. (A PX4 vehicle's mode is named, not offered:
+        // it has no selector.)
+        function test_modeSelectorPicksOnlyTheOperatorsEntry(data) {
+            useScreen([1366, 768])
+            connectKind(data.kind)
+            var fly = flyView()
+            var selector = findChild(fly, "flightModeSelector")
+            if (data.armed) {
+                bench.setVehicleArmed(true)
+                tryCompare(UIUpdater, "vehicleArmingStatus", "ARMED", 10000)
+            }
+            var before = bench.actingFrames()
+            var faults = []
+            var listed = fly.offeredModes[2]
+            var modes = [listed, data.unlisted, 99]
+            modes.forEach(function(mode) {
+                var shown = flyMode(fly, mode)
+                noPickWays.forEach(function(way) {
+                    faults = faults.concat(ListPlace.keyAfterOpeningFaults(walk, selector, way, "in " + shown,
+                                                                           pause, 5000))
+                })
+            })
+            // The operator's own act on the entry of the vehicle's mode: a
+            // click on it, or the arrows back onto it and Return. The
+            // vehicle is in that mode already: nothing to command.
+            var current = flyMode(fly, listed)
+            var acts = ["click", "arrows"]
+            acts.forEach(function(act) {
+                var point = ListPlace.clickPoint(selector)
+                pause()
+                mouseClick(selector, point.x, point.y)
+                tryCompare(selector.popup, "opened", true, 5000)
+                var list = selector.popup.contentItem
+                if (act === "click") {
+                    list.positionViewAtIndex(selector.currentIndex, ListView.Contain)
+                    var entry = list.itemAtIndex(selector.currentIndex)
+                    verify(entry !== null, "the entry of " + current + " in the list")
+                    mouseClick(entry, entry.width / 2, entry.height / 2)
+                } else {
+                    if (!selector.activeFocus)
+                        selector.forceActiveFocus()
+                    keyClick(Qt.Key_Down)
+                    keyClick(Qt.Key_Up)
+                    keyClick(Qt.Key_Return)
+                }
+                if (selector.popup.visible)
+                    selector.popup.close()
+                if (selector.displayText !== current)
+                    faults.push(act + " on " + current + ": the selector shows " + selector.displayText)
+            })
+            // The vehicle leaves the mode the list opened in by itself.
+            var leaves = [{ tag: "on the opening highlight", downs: 0 }, { tag: "after the arrows", downs: 1 }]
+            leaves.forEach(function(leave) {
+                var from = flyMode(fly, listed)
+                var point = ListPlace.clickPoint(selector)
+                pause()
+                mouseClick(selector, point.x, point.y)
+                tryCompare(selector.popup, "opened", true, 5000)
+                if (!selector.activeFocus)
+                    selector.forceActiveFocus()
+                for (var d = 0; d < leave.downs; ++d)
+                    keyClick(Qt.Key_Down)
+                var to = fly.offeredModes[4]
+                bench.setVehicleMode(to)
+                tryCompare(fly, "shownMode", fly.modeList[to], 10000)
+                var open = selector.popup.visible
+                keyClick(Qt.Key_Return)
+                if (selector.popup.visible)
+                    selector.popup.close()
+                var said = "from " + from + " to " + fly.modeList[to] + " " + leave.tag
+                if (open)
+                    faults.push(said + ": the list stayed open")
+                if (selector.displayText !== fly.modeList[to])
+                    faults.push(said + ": the selector shows " + selector.displayText)
+            })
+            var sent = sentSince(before)
+            if (sent.length > 0)
+                faults.push("sent to the vehicle: " + sent.join(", "))
+            if (fly.askingMode !== "")
+                faults.push("the fly view asks for " + fly.askingMode)
+            compare(faults, [])
+        }
+
+        function test_windowShrinksUnderTheModeList_data() {
+            return [
+                { tag: "1920x1080 to 1366x768", from: [1920, 1080], to: [1366, 768] },
+                { tag: "68 px at 1366x768", from: [1366, 768], to: [1366, 700] }
+            ]
+        }
+
+        // The fly view filling the window, its mode list open, the window
+        // shrinks: the list closes with nothing picked, and a click where
+        // the selector is lands on the selector (a list it opens lies beside
+        // it); no mode is sent.
+        function test_windowShrinksUnderTheModeList(data) {
+            useScreen(data.from)
+            var fly = flyView()
+            fly.width = Qt.binding(function() { return stage.width })
+            fly.height = Qt.binding(function() { return stage.height })
+            var selector = findChild(fly, "flightModeSelector")
+            var shown = selector.displayText
+            var before = bench.actingFrames()
+            var point = ListPlace.clickPoint(selector)
+            pause()
+            mouseClick(selector, point.x, point.y)
+            tryCompare(selector.popup, "opened", true, 5000)
+            useScreen(data.to)
+            tryVerify(function() { return stage.Window.window.height === data.to[1] }, 5000,
+                      "the window's height (" + stage.Window.window.height + ")")
+            var faults = []
+            if (selector.popup.visible)
+                faults.push("the list stays open in the smaller window at "
+                            + ListPlace.place(ListPlace.rectOf(selector.popup.contentItem.parent)))
+            pause()
+            mouseClick(selector, point.x, point.y)
+            if (selector.popup.visible) {
+                tryCompare(selector.popup, "opened", true, 5000)
+                faults = faults.concat(ListPlace.placeFaults(selector, { width: stage.width, bottom: stage.height },
+                                                             "the list opened again"))
+                selector.popup.close()
+            }
+            if (selector.displayText !== shown)
+                faults.push("the click at the selector: '" + shown + "' became '" + selector.displayText + "'")
+            var sent = sentSince(before)
+            if (sent.length > 0)
+                faults.push("sent to the vehicle: " + sent.join(", "))
+            compare(faults, [])
         }
 
         // A box its page gives less room than its choice: the choice ends in
