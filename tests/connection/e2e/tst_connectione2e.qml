@@ -4,6 +4,7 @@ import SerialPortLib 1.0
 import LinkLifetimeLib 1.0
 import VehicleTypeManagerLib 1.0
 import "../Driver.js" as Driver
+import "../../qml"
 
 // From the bar's Connect to a finished download and back, in the real root
 // window, against the simulated vehicle loaded with the copter defaults:
@@ -16,7 +17,7 @@ import "../Driver.js" as Driver
 // maker's vehicle over UDP falling silent and answering again. The second
 // registration of the suite runs it all with a link mask and a command
 // offset.
-TestCase {
+StationCase {
     id: testCase
     name: "ConnectionEndToEnd"
     when: windowShown

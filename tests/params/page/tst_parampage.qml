@@ -5,6 +5,8 @@ import AdvanceSettingLib 1.0
 import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 import WriteEffectsLib 1.0
+import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
@@ -14,7 +16,7 @@ import WriteEffectsLib 1.0
 // an upload whose end lists what the vehicle did not confirm and each row
 // left unsent with its reason, the upload's success asking to reboot, and the reset
 // question with the vehicle's refusal or silence.
-TestCase {
+StationCase {
     id: testCase
     name: "ParameterPage"
     when: windowShown
@@ -54,9 +56,7 @@ TestCase {
     }
 
     function child(name) {
-        var item = findChild(page, name)
-        verify(item !== null, name)
-        return item
+        return Waits.child(testCase, page, name, 2)
     }
 
     function rowTexts(name) {
