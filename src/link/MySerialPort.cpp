@@ -784,10 +784,7 @@ void MySerialPort::forgetVehicle()
     // announces is then no longer the vehicle's word. The model forgets its
     // figures and its download with it.
     const bool wholeList = paramTableSize() > 0 && m_vehicle.paramDownload().awaitedCount() == 0;
-    dropHeldActions(m_linkEndReason == LinkLifetime::VehicleSilent ? "actionNotSentSilent" : "actionNotSentEnded");
-    // The words of a stream are its vehicle's: the next one starts unsaid.
-    setStreamWords(QString());
-    m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
+    endVehicleDroppingHeld(m_linkEndReason == LinkLifetime::VehicleSilent ? "actionNotSentSilent" : "actionNotSentEnded");
     m_transport->forgetProvenVehicle();
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
@@ -816,6 +813,29 @@ void MySerialPort::forgetVehicle()
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
+}
+
+void MySerialPort::endVehicleDroppingHeld(const char *key)
+{
+    // What waited at the writer for the vehicle's proof is never sent; its
+    // words come once the vehicle ended, as when another vehicle takes the
+    // link (replaceVehicleDropping): a job whose step was still held hears
+    // the link's end while it is running, and ends in the link's words,
+    // not as a step that ended before the link did.
+    setProofWaitWords(QString());
+    const QList<ActionProof::Held> held = m_actionProof.takeAll();
+    // The words of a stream are its vehicle's: the next one starts unsaid.
+    m_actionProof.takeStream();
+    setStreamWords(QString());
+    for (const ActionProof::Held &h : held)
+        UnsentFrames::markCommand(h.frame, key);
+    m_vehicle.end(m_vehicleEndWords, std::exchange(m_linkEndReason, LinkLifetime::LinkClosed));
+    for (const ActionProof::Held &h : held) {
+        if (h.check)
+            endCheck(h.check, checkWords(key));
+        else
+            m_unsent.end(h.frame, key, h.own);
+    }
 }
 
 void MySerialPort::closeSerialPort(int showPopup)

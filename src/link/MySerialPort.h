@@ -584,6 +584,8 @@ private:
     void releaseProven();
     // Every frame held for a proof ends unsent, in the words of `key`.
     void dropHeldActions(const char *key);
+    // The vehicle's end at the link's end, what was held ending after it.
+    void endVehicleDroppingHeld(const char *key);
     // How a stream's frames ended, for the words of `key`.
     static ActionProof::Failure failureOf(const char *key);
     // An identity question leaves: its answer is matched with it.

@@ -516,11 +516,46 @@ void Vehicle::linkOpened()
     m_windowUids.clear();
     m_windowDroneIds.clear();
     m_sinceQuestion.invalidate();
+    // Nothing asked on a link before this one is answered on it.
+    m_owedUids = {};
+    m_owedDroneIds = {};
+}
+
+void Vehicle::questionOwed(OwedAnswers &owed)
+{
+    if (!m_questionClock.isValid())
+        m_questionClock.start();
+    const qint64 now = m_questionClock.elapsed();
+    // An answer later than its window could not have counted in it: its
+    // question is no longer waited for.
+    while (!owed.askedMs.isEmpty() && now - owed.askedMs.first() > m_timings.answerWindowMs)
+        owed.askedMs.removeFirst();
+    owed.earlier = owed.askedMs.size();
+    owed.askedMs.append(now);
+}
+
+bool Vehicle::answersEarlierQuestion(OwedAnswers &owed)
+{
+    const qint64 now = m_questionClock.isValid() ? m_questionClock.elapsed() : 0;
+    while (owed.askedMs.size() > 1 && now - owed.askedMs.first() > m_timings.answerWindowMs)
+        owed.askedMs.removeFirst();
+    owed.earlier = qMin(owed.earlier, qMax(0, int(owed.askedMs.size()) - 1));
+    // A second vehicle answers every question too: its answers come beyond
+    // those owed, and count in the window they come in.
+    if (owed.askedMs.isEmpty())
+        return false;
+    owed.askedMs.removeFirst();
+    if (owed.earlier == 0)
+        return false;
+    --owed.earlier;
+    return true;
 }
 
 void Vehicle::identityAsked()
 {
     ++m_identityAsked;
+    questionOwed(m_owedUids);
+    questionOwed(m_owedDroneIds);
     weighWindow();
     m_windowUids.clear();
     m_windowDroneIds.clear();
@@ -555,6 +590,8 @@ void Vehicle::weighWindow()
 
 Vehicle::Heard Vehicle::answeredInWindow(QSet<QString> &kind, const QString &identity)
 {
+    if (answersEarlierQuestion(&kind == &m_windowUids ? m_owedUids : m_owedDroneIds))
+        return Heard::Same;
     if (!m_sinceQuestion.isValid() || m_sinceQuestion.elapsed() > m_timings.answerWindowMs)
         return Heard::Same;
     kind.insert(identity);

@@ -434,6 +434,24 @@ private:
     QElapsedTimer m_sinceQuestion;
     QSet<QString> m_windowUids;
     QSet<QString> m_windowDroneIds;
+    // The questions of each kind (uid, drone id) whose answers are still
+    // owed, and how many of them were asked before the window's own. The
+    // link keeps the order of the answers, so the first ones heard after a
+    // question answer those earlier ones (a radio's buffer may hold them
+    // past the next question): the vehicle that answered the question
+    // before, and the one that answers this one, are no two vehicles
+    // answering one question, as when one took the other's place between
+    // the two. Only the window reads them; the answer itself is judged.
+    struct OwedAnswers
+    {
+        QList<qint64> askedMs;
+        int earlier = 0;
+    };
+    OwedAnswers m_owedUids;
+    OwedAnswers m_owedDroneIds;
+    QElapsedTimer m_questionClock;
+    void questionOwed(OwedAnswers &owed);
+    bool answersEarlierQuestion(OwedAnswers &owed);
     // The window is weighed when it closes or the next question goes,
     // whichever comes first.
     QTimer m_windowClose;

@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QUdpSocket>
 
+#include <cmath>
 #include <utility>
 
 #include "DispatchTestSupport.h"
@@ -468,6 +469,32 @@ void ConfigBench::swapVehicle()
     // Another machine: it names another uid.
     m_vehicle->setUid(m_vehicle->uid() + 1);
     m_vehicle->setVehicleType(MAV_TYPE_FIXED_WING);
+}
+
+void ConfigBench::setIdentityAnswerLagMs(int ms)
+{
+    if (m_vehicle)
+        m_vehicle->setIdentityAnswerLagMs(ms);
+}
+
+bool ConfigBench::askIdentity()
+{
+    if (!m_vehicle)
+        return false;
+    // Identity questions are answered but not recorded by this bench's
+    // vehicle: heard as they arrive.
+    bool asked = false;
+    const QMetaObject::Connection heard =
+        connect(m_vehicle.get(), &SimVehicle::messageReceived, this, [&asked](const mavlink_message_t &msg) {
+            asked = asked
+                    || (msg.msgid == MAVLINK_MSG_ID_COMMAND_LONG
+                        && mavlink_msg_command_long_get_command(&msg) == MAV_CMD_REQUEST_MESSAGE
+                        && std::lround(mavlink_msg_command_long_get_param1(&msg)) == MAVLINK_MSG_ID_AUTOPILOT_VERSION);
+        });
+    MySerialPort::getInstance()->identityPace().askNow();
+    const bool arrived = QTest::qWaitFor([&] { return asked; }, 10000);
+    disconnect(heard);
+    return arrived;
 }
 
 void ConfigBench::restartVehicleUnasked()

@@ -159,6 +159,13 @@ public:
     // Another vehicle answers on the same link: the heartbeats go on from
     // the same system id, now of a fixed-wing aircraft.
     Q_INVOKABLE void swapVehicle();
+    // The vehicle's answers to "who are you" (AUTOPILOT_VERSION) reach the
+    // station `ms` late, as a long-range radio's buffer holds them, with
+    // the identity of the moment each was asked.
+    Q_INVOKABLE void setIdentityAnswerLagMs(int ms);
+    // The station asks the vehicle who it is now (as its steady pace
+    // does); true once the vehicle received the question.
+    Q_INVOKABLE bool askIdentity();
     // The vehicle starts again on the open link with nobody asking: its
     // boot time goes back.
     Q_INVOKABLE void restartVehicleUnasked();

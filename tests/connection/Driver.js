@@ -1,19 +1,16 @@
 // Ways of reaching and driving the connection dialog shared by the page and
 // end-to-end suites. `tc` is the TestCase, `window` the root window.
 .pragma library
+.import "../qml/Waits.js" as Waits
 
 // Items made by a repeater are reached through the visual tree of the
 // dialog they are in.
 function child(tc, window, name) {
-    var item = tc.findChild(window, name)
-    var popups = ["mainWindowSerialPort", "serialPortAdvancedSettings"]
-    for (var i = 0; !item && i < popups.length; ++i) {
-        var popup = tc.findChild(window, popups[i])
-        if (popup)
-            item = tc.findChild(popup.contentItem, name)
-    }
-    tc.verify(item !== null, name)
-    return item
+    var popups = ["mainWindowSerialPort", "serialPortAdvancedSettings"].map(function(p) {
+        var popup = tc.findChild(window, p)
+        return popup ? popup.contentItem : null
+    })
+    return Waits.childOfAny(tc, [window].concat(popups), name, 2)
 }
 
 // Two clicks within the double-click time would be one double click.

@@ -5,7 +5,7 @@ import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import WriteEffectsLib 1.0
 
-TestCase {
+StationCase {
     id: testCase
     name: "RootWindow"
     when: windowShown

@@ -6,6 +6,7 @@ import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import CommandSenderLib 1.0
+import "../../qml"
 
 // The accelerometer and compass dialogs over the real back end and the
 // simulated vehicle: the pictures follow the vehicle's requests, Next turns
@@ -14,7 +15,7 @@ import CommandSenderLib 1.0
 // the log and its progress in the bar (and says so when there is no compass).
 // The sensor overview shows each state. Outcomes land in the connected
 // drone's action log.
-TestCase {
+StationCase {
     id: testCase
     name: "SensorPages"
     when: windowShown

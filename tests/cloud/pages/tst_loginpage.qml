@@ -3,12 +3,14 @@ import QtTest 1.15
 import SkyholdLoginLib 1.0
 import GCSLogsLib 1.0
 import "../../connection/Driver.js" as Driver
+import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The login page in the real root window over the real back end, against
 // the demo cloud on 127.0.0.1: the direct road and the two-factor road up to
 // the signed-in window, and each failure with its own message (wrong
 // password, wrong and expired code, no network, a cloud gone away).
-TestCase {
+StationCase {
     id: testCase
     name: "LoginPage"
     when: windowShown
@@ -40,15 +42,11 @@ TestCase {
     }
 
     function child(name) {
-        var item = findChild(window, name)
-        var popups = ["twoStepPopup", "otpVerifyPopup", "softwareUpdateDialog"]
-        for (var i = 0; !item && i < popups.length; ++i) {
-            var popup = findChild(window, popups[i])
-            if (popup)
-                item = findChild(popup.contentItem, name)
-        }
-        verify(item !== null, name)
-        return item
+        var popups = ["twoStepPopup", "otpVerifyPopup", "softwareUpdateDialog"].map(function(p) {
+            var popup = findChild(window, p)
+            return popup ? popup.contentItem : null
+        })
+        return Waits.childOfAny(testCase, [window].concat(popups), name, 2)
     }
 
     function fillForm(user, password) {

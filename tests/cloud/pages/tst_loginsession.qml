@@ -7,6 +7,8 @@ import InstallerLauncherLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import "../../connection/Driver.js" as Driver
+import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // What the login page starts besides the sign-in, in the real root window
 // against the demo cloud: the tracked parameters from the template at every
@@ -15,7 +17,7 @@ import "../../connection/Driver.js" as Driver
 // buttons (a skip counted; an update refused while no signing key is set),
 // and the sign-out from the profile, which uploads the drone's action log and
 // tracking file and leaves for the login page.
-TestCase {
+StationCase {
     id: testCase
     name: "LoginSession"
     when: windowShown
@@ -49,12 +51,8 @@ TestCase {
     }
 
     function child(name) {
-        var item = findChild(window, name)
         var popup = findChild(window, "softwareUpdateDialog")
-        if (!item && popup)
-            item = findChild(popup.contentItem, name)
-        verify(item !== null, name)
-        return item
+        return Waits.childOfAny(testCase, [window, popup ? popup.contentItem : null], name, 2)
     }
 
     function signIn(user, password) {

@@ -8,6 +8,7 @@ import StyleGlobalConstsLib 1.0
 import "qrc:/GenericComp"
 import "../ListPlace.js" as ListPlace
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // Every chooser the QML source declares, found by reading the source
 // (BoxScan.h), on the page that shows it on screens of 1366 x 768 and
@@ -98,7 +99,7 @@ Item {
         }
     }
 
-    TestCase {
+    StationCase {
         id: walk
         name: "ComboWalk"
         when: windowShown

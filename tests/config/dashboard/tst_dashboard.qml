@@ -9,6 +9,7 @@ import StyleGlobalConstsLib 1.0
 import UIUpdaterLib 1.0
 import LocalStringsLib 1.0
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The dashboard in the real root window, connected over TCP to the simulated
 // vehicle with the test data's parameter files and small fixtures: compass
@@ -16,7 +17,7 @@ import "../../qml/Waits.js" as Waits
 // moving with their ids), airframe and failsafe texts, warnings as plain
 // text, battery units, a PX4 vehicle's frame and mode, the question to connect
 // without a link, and a second vehicle after the first one's link closed.
-TestCase {
+StationCase {
     id: testCase
     name: "Dashboard"
     when: windowShown

@@ -4,6 +4,7 @@ import SerialPortLib 1.0
 import LocalStringsLib 1.0
 import UIUpdaterLib 1.0
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The keys on every message box the QML source declares whose accept acts,
 // found by reading the source (BoxScan.h), in the real root window against
@@ -16,7 +17,7 @@ import "../../qml/Waits.js" as Waits
 // before: a
 // value typed in All Parameters and Enter twice, Arm and Enter, the
 // disconnect question and Enter.
-TestCase {
+StationCase {
     id: testCase
     name: "QuestionKeys"
     when: windowShown

@@ -9,6 +9,7 @@ import SensorComponentControllerLib 1.0
 import UIUpdaterLib 1.0
 import HandleMavlinkResponseLib 1.0
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // Every dialog, question, progress box and busy state of a vehicle when its
 // link closes, in the real root window against the simulated vehicle over
@@ -16,7 +17,7 @@ import "../../qml/Waits.js" as Waits
 // with Disconnect), then vehicle B (other values, another drone id)
 // connected. Each ends in words or closes, and nothing of A is shown to B
 // or sent to B. A new dialog of a vehicle is one row of the walk.
-TestCase {
+StationCase {
     id: testCase
     name: "LinkLifetime"
     when: windowShown
@@ -109,9 +110,7 @@ TestCase {
     }
 
     function child(item, name) {
-        var found = findChild(item, name)
-        verify(found, name)
-        return found
+        return Waits.child(testCase, item, name, 2)
     }
 
     function dashboard() {
@@ -128,6 +127,25 @@ TestCase {
         tryCompare(box, "visible", true, kWait)
         tryVerify(function() { return box.progress > 0 }, kWait, "progress shown")
         return box
+    }
+
+    // The compass dialog opened and its calibration started.
+    function openCompassRun(t, page) {
+        t.child(page, "calibrate_compass").clicked()
+        var popup = t.child(page, "sensorDialogPopup")
+        t.tryCompare(popup, "opened", true)
+        var dialog = t.child(popup.contentItem, "compassDialog")
+        t.child(dialog, "compassCalibrate").clicked()
+        t.tryCompare(dialog, "running", true, t.kWait)
+        return popup
+    }
+
+    // A run the link's end cut: the dialog stays, in the link-lost words.
+    function compassRunLost(t, popup) {
+        var dialog = t.child(popup.contentItem, "compassDialog")
+        t.tryCompare(dialog, "failed", true, t.kWait)
+        t.compare(t.child(dialog, "compassHelp").text, t.text("sensorCalLinkLost"))
+        t.verify(popup.visible)
     }
 
     function sensorStates(page) {
@@ -253,21 +271,15 @@ TestCase {
               afterB: function(t, dialog) { t.compare(dialog.busy, false) } },
             { tag: "compass calibration dialog, running", lose: "pull",
               page: "qrc:/Base/Sensors/SensorCalibration.qml",
-              open: function(t, page) {
-                  t.child(page, "calibrate_compass").clicked()
-                  var popup = t.child(page, "sensorDialogPopup")
-                  t.tryCompare(popup, "opened", true)
-                  var dialog = t.child(popup.contentItem, "compassDialog")
-                  t.child(dialog, "compassCalibrate").clicked()
-                  t.tryCompare(dialog, "running", true, t.kWait)
-                  return popup
-              },
-              ended: function(t, popup) {
-                  var dialog = t.child(popup.contentItem, "compassDialog")
-                  t.tryCompare(dialog, "failed", true, t.kWait)
-                  t.compare(t.child(dialog, "compassHelp").text, t.text("sensorCalLinkLost"))
-                  t.verify(popup.visible)
-              },
+              open: openCompassRun, ended: compassRunLost,
+              afterB: function(t, popup) { t.tryCompare(popup, "visible", false) } },
+            // The vehicle's answers to who it is come late (a radio's
+            // buffer): the calibration runs once the vehicle took it, and
+            // its start still waits at the writer for the vehicle's proof
+            // when the link goes.
+            { tag: "compass calibration dialog, running, its start held for the proof", lose: "pull",
+              identityLagMs: 800, page: "qrc:/Base/Sensors/SensorCalibration.qml",
+              open: openCompassRun, ended: compassRunLost,
               afterB: function(t, popup) { t.tryCompare(popup, "visible", false) } },
             { tag: "compass calibration dialog, idle", lose: "disconnect",
               page: "qrc:/Base/Sensors/SensorCalibration.qml",
@@ -328,6 +340,11 @@ TestCase {
             startVehicle(vehicleA, "VEHICLE_A")
         } else {
             connectTo(vehicleA, "VEHICLE_A")
+        }
+        if (data.identityLagMs) {
+            Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying }, kWait,
+                        "the vehicle identified", linkReport)
+            bench.setIdentityAnswerLagMs(data.identityLagMs)
         }
         var page = data.page ? makePage(data.page) : null
         var item = data.open(testCase, page)
@@ -457,15 +474,15 @@ TestCase {
             return rows.slice(0, rows.length - before)
         }
         bench.setVehicleArmed(true)
-        tryVerify(function() { return newRows().length === 1 }, kWait, "armed: " + newRows())
+        tryVerify(function() { return newRows().length === 1 }, kWait, function() { return "armed: " + newRows() })
         bench.setVehicleMode(5)
-        tryVerify(function() { return newRows().length === 2 }, kWait, "LOITER: " + newRows())
+        tryVerify(function() { return newRows().length === 2 }, kWait, function() { return "LOITER: " + newRows() })
         bench.setVehicleArmed(false)
         // Newest first, each under the vehicle once its answers prove it.
         var flight = ["VEHICLE_A|" + text("disarmClicked"), "VEHICLE_A|" + text("modeChngeTo") + "LOITER",
                       "VEHICLE_A|" + text("armClicked")]
         tryVerify(function() { return JSON.stringify(newRows()) === JSON.stringify(flight) }, kWait,
-                  "rows: " + newRows())
+                  function() { return "rows: " + newRows() })
         verify(bench.beat(3), "later heartbeats handled")
         compare(newRows(), flight)
     }
@@ -492,14 +509,14 @@ TestCase {
                     linkReport)
         verify(bench.beat(3), "the new vehicle's heartbeats handled")
         bench.setVehicleArmed(true)
-        tryVerify(function() { return stateRows(newRows()).length === 1 }, kWait, "armed: " + newRows())
+        tryVerify(function() { return stateRows(newRows()).length === 1 }, kWait, function() { return "armed: " + newRows() })
         bench.setVehicleArmed(false)
         var flight = [text("disarmClicked"), text("armClicked")]
         function stateTexts() {
             return stateRows(newRows()).map(function(r) { return r.split("|")[1] })
         }
         tryVerify(function() { return JSON.stringify(stateTexts()) === JSON.stringify(flight) }, kWait,
-                  "rows: " + newRows())
+                  function() { return "rows: " + newRows() })
         var swaps = newRows().filter(function(r) { return r.split("|")[1].indexOf(text("vehicleReplaced")) === 0 })
         compare(swaps.length, 1, "rows: " + newRows())
     }
@@ -539,7 +556,7 @@ TestCase {
             // The list is newest first.
             ids = rows.slice().reverse().map(function(r) { return r.split("|")[0] })
             return /^VEHICLE_A(,VEHICLE_A)*(,VEHICLE_B)+$/.test(ids.join(","))
-        }, kWait, "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows)
+        }, kWait, function() { return "drone ids in the order written: " + ids.join(",") + "\nrows: " + rows })
         verify(rows.indexOf("VEHICLE_A|A before its id") >= 0, rows)
         verify(rows.indexOf("VEHICLE_A|A after its id") >= 0, rows)
     }
@@ -577,7 +594,7 @@ TestCase {
             return left
         }
         tryVerify(function() { return copterLeft().length === 7 }, kWait,
-                  "the copter on every page: " + copterLeft())
+                  function() { return "the copter on every page: " + copterLeft() })
 
         bench.silenceVehicle()
         Waits.until(testCase, function() { return !MySerialPort.isSerialPortOpen() }, kWait, "heartbeats lost",
@@ -585,7 +602,7 @@ TestCase {
         var lost = answerUntil("linkLostMessage")
         lost.okButtonClickSignal()
         tryVerify(function() { return copterLeft().length === 0 }, kWait,
-                  "nothing of the copter after the loss: " + copterLeft())
+                  function() { return "nothing of the copter after the loss: " + copterLeft() })
         compare(MySerialPort.fmuvProperty, "")
 
         verify(bench.connectToPx4(), "PX4 started")
@@ -719,7 +736,7 @@ TestCase {
         var popup = child(window, "commandOutcomePopup")
         tryCompare(popup, "opened", true)
         tryVerify(function() { return popup.banner.text === text("vehicleRestarted") }, kWait,
-                  "the restart on the outcome line: " + popup.banner.text)
+                  function() { return "the restart on the outcome line: " + popup.banner.text })
         // The line's row of words is laid out.
         tryVerify(function() { return findChild(popup.banner, "commandOutcomeLine") !== null }, kWait)
         waitForRendering(popup.banner)

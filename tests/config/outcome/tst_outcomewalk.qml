@@ -6,6 +6,7 @@ import CommandSenderLib 1.0
 import UIUpdaterLib 1.0
 import FirmUpHlprLib 1.0
 import "../ListPlace.js" as ListPlace
+import "../../qml"
 
 // The outcome line in the real root window over the real back end: with the
 // longest outcome its two rows hold, every page of every group, the fly view
@@ -21,7 +22,7 @@ import "../ListPlace.js" as ListPlace
 // above the foot strip, and a second click where the chooser is picks and
 // sends nothing; All Parameters' editor stays above the foot strip. A link
 // is stood in for by the link's open flag where no vehicle answers.
-TestCase {
+StationCase {
     id: testCase
     name: "OutcomeWalk"
     when: windowShown

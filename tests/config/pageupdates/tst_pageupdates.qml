@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import "../../connection/Driver.js" as Driver
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // Every page of the configuration window with an Update (its bound fields,
 // switches, option boxes and choosers sent through ParamBindings), kept open
@@ -19,7 +20,7 @@ import "../../qml/Waits.js" as Waits
 // cleared, the picked one given the function. A test reads the QML source and
 // checks that every page whose Update goes through ParamBindings is walked
 // here (or names where it is).
-TestCase {
+StationCase {
     id: testCase
     name: "PageUpdates"
     when: windowShown

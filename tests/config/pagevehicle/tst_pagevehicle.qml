@@ -6,6 +6,7 @@ import LocalStringsLib 1.0
 import LinkLifetimeLib 1.0
 import "../../connection/Driver.js" as Driver
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The fly view and every page of the configuration window (each tab of a
 // page with tabs) kept open while the operator moves the link from one vehicle to another
@@ -20,7 +21,7 @@ import "../../qml/Waits.js" as Waits
 // on the kept page too. Each page's outcome and status sentences, made on
 // the first vehicle through the page's own buttons, are gone once the next
 // vehicle is on the link (two PX4 vehicles among them).
-TestCase {
+StationCase {
     id: testCase
     name: "PageVehicle"
     when: windowShown
@@ -464,18 +465,37 @@ TestCase {
     }
 
     // An Update whose echo has not come when another vehicle takes the
-    // link: what it came to is said as its vehicle ends, never later over
-    // the next vehicle's page.
-    function test_updateOutcomeEndsWithItsVehicle() {
+    // link: what it came to is said while the copter's link holds (the
+    // other vehicle's answer named it before the verdict came) or as the
+    // copter ends, never later over the next vehicle's page; the link's end
+    // says another vehicle took it. The swap is told by the answer to the
+    // Update's own question, also when the copter's answer to the question
+    // asked just before the press is still on its way (a radio's buffer
+    // holds it): that answer is the copter's to the earlier question, not a
+    // second vehicle answering the Update's.
+    function test_updateOutcomeEndsWithItsVehicle_data() {
+        return [
+            { tag: "a plane, answers at once", lagMs: 0, plane: true },
+            { tag: "a copter, the last one's answer still on its way", lagMs: 1000, plane: false }
+        ]
+    }
+
+    function test_updateOutcomeEndsWithItsVehicle(data) {
         bench.setEchoWaitMs(30000)
         connectThroughDialog(listen(true))
         tryVerify(function() { return bench.downloads() > 0 }, kWait, "the copter's list")
+        Waits.until(testCase, function() { return !MySerialPort.vehicleIdentifying }, kWait, "the copter identified",
+                    function() { return bench.linkReport() })
         var page = openPage("qrc:/Safety/GeoFence.qml", -1)
         bench.ignoreWrites()
-        Driver.typeInto(testCase, findChild(page, "fenceRadiusField"), "411")
+        Driver.typeInto(testCase, Waits.child(testCase, page, "fenceRadiusField"), "411")
         Driver.pause(testCase)
-        mouseClick(findChild(page, "updateButton"))
-        var box = findChild(page, "geoFencePageMessage")
+        if (data.lagMs > 0) {
+            bench.setIdentityAnswerLagMs(data.lagMs)
+            verify(bench.askIdentity(), "the copter asked who it is")
+        }
+        mouseClick(Waits.child(testCase, page, "updateButton"))
+        var box = Waits.child(testCase, page, "geoFencePageMessage")
         verify(!box.visible, box.messageDescription)
         var copter = LinkLifetime.token
         var saidIn = -1
@@ -483,12 +503,22 @@ TestCase {
             if (saidIn < 0)
                 saidIn = LinkLifetime.token
         })
-        bench.swapVehicle()
+        // Another machine: another uid, of another kind or of the same.
+        if (data.plane)
+            bench.swapVehicle()
+        else
+            bench.swapVehicleTo(copterParams())
         tryVerify(function() { return LinkLifetime.token > copter + 1 }, kWait, "the next vehicle on the link")
         tryVerify(function() { return saidIn >= 0 }, kWait, "the Update's outcome")
-        compare(saidIn, copter + 1, "said as the copter ended, before the next vehicle began")
-        verify(box.messageDescription.indexOf(LocalStrings.getLocalTextValue("paramsNotConfirmed").arg("FENCE_RADIUS")) >= 0,
-               box.messageDescription)
+        var said = function() { return box.messageDescription + " / the link's end: " + LinkLifetime.endWords }
+        verify(saidIn === copter || saidIn === copter + 1,
+               "said in lifetime " + saidIn + " of the copter's " + copter + ": " + said())
+        compare(LinkLifetime.endWords, LocalStrings.getLocalTextValue("vehicleReplaced"), said())
+        // Not confirmed, or not sent at all: held for the copter's proof
+        // when the other vehicle answered.
+        var words = [LocalStrings.getLocalTextValue("paramsNotConfirmed").arg("FENCE_RADIUS"),
+                     LocalStrings.getLocalTextValue("actionNotSentOther").arg("FENCE_RADIUS")]
+        verify(words.some(function(w) { return box.messageDescription.indexOf(w) >= 0 }), said())
     }
 
     // The radio settings kept open: no stick value nor switch position of

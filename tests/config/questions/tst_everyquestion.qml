@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import LocalStringsLib 1.0
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // Every message box the QML source declares whose accept can reach a
 // vehicle, found by reading the source (BoxScan.h), in the real root window
@@ -13,7 +14,7 @@ import "../../qml/Waits.js" as Waits
 // says in words that its link closed, and pressing its accept then sends B
 // nothing. A box added later is walked without this file being edited; a box
 // whose accept acts but belongs to no vehicle must say so in its source.
-TestCase {
+StationCase {
     id: testCase
     name: "EveryQuestion"
     when: windowShown

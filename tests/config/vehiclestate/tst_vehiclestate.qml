@@ -6,6 +6,7 @@ import LocalStringsLib 1.0
 import CommandSenderLib 1.0
 import "../../connection/Driver.js" as Driver
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // What the vehicle reports decides what the operator reads, in the real root
 // window against the simulated vehicle over TCP, connected through the bar's
@@ -15,7 +16,7 @@ import "../../qml/Waits.js" as Waits
 // (another value answered), following the vehicle's later word; the RC
 // failsafe recorded when the vehicle reports it, once, stamped then, with the
 // Dashboard shown or the window minimised on Setup; one silence, one row.
-TestCase {
+StationCase {
     id: testCase
     name: "VehicleState"
     when: windowShown

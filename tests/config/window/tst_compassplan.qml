@@ -1,11 +1,12 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "qrc:/CompassPlan.js" as CompassPlan
+import "../../qml"
 
 // The dashboard's compass plan as a table: which slots move, which offsets
 // are cleared, and that nothing is listed that the vehicle already has or
 // does not have.
-TestCase {
+StationCase {
     name: "CompassPlan"
 
     // slots: [id, [x, y, z]] per compass; absent: names the vehicle lacks.

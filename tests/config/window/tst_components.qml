@@ -2,12 +2,13 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
+import "../../qml"
 
 // The generic page components: each loads with its defaults, the message
 // box's buttons follow its details text, the copy icon copies the part after
 // the first colon, the tab bar switches pages, and the titled field's two
 // validators.
-TestCase {
+StationCase {
     id: testCase
     name: "Components"
     when: windowShown

@@ -3,13 +3,14 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import RPASearchModelLib 1.0
+import "../../qml"
 
 // The configuration window in the real root window over the real back end:
 // groups and their link rule, the bar's tabs, the search with its recent
 // choices and a tampered history, the suggestions, the focus refresh, the
 // enterprise link, and every page path the window, the dashboard, the wizard
 // and the page index name. A link is stood in for by the link's open flag.
-TestCase {
+StationCase {
     id: testCase
     name: "ConfigWindow"
     when: windowShown

@@ -9,6 +9,7 @@ import LogDownloadControllerLib 1.0
 import StyleGlobalConstsLib 1.0
 import RestApiHelperLib 1.0
 import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // A new operator's first hour in the real root window, in both themes: every
 // page of every group opens and is built unless the README still lists it as
@@ -18,7 +19,7 @@ import "../../qml/Waits.js" as Waits
 // connection to the simulated vehicle come one at a time, once each (the
 // dashboard's compass question only on the dashboard, the FRAM outcome and
 // the cloud helper's errors in the same queue).
-TestCase {
+StationCase {
     id: testCase
     name: "OperatorHour"
     when: windowShown

@@ -1,11 +1,12 @@
 import QtQuick 2.15
 import QtTest 1.15
 import RPASearchModelLib 1.0
+import "../../qml"
 
 // Every page path the station can open resolves to a page that loads: the configuration window's groups, page lists and suggestions, the
 // dashboard's panels, the wizard's tasks and the embedded page index, each
 // read from the document or model that holds it.
-TestCase {
+StationCase {
     id: testCase
     name: "PagePaths"
     when: windowShown

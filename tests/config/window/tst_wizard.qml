@@ -2,13 +2,14 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import SettingsHandlerLib 1.0
+import "../../qml"
 
 // The setup wizard in the root window: a fresh list opens task by task, the
 // last task completes the run and records the first setup, a paused run
 // comes back in a second root window on the same settings file (a restart),
 // and a paused run is offered only to its own drone (the simulated vehicle
 // and its commander naming SIM0001, then SIM0002).
-TestCase {
+StationCase {
     id: testCase
     name: "Wizard"
     when: windowShown

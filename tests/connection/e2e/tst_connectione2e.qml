@@ -4,6 +4,7 @@ import SerialPortLib 1.0
 import LinkLifetimeLib 1.0
 import VehicleTypeManagerLib 1.0
 import "../Driver.js" as Driver
+import "../../qml"
 
 // From the bar's Connect to a finished download and back, in the real root
 // window, against the simulated vehicle loaded with the copter defaults:
@@ -18,7 +19,7 @@ import "../Driver.js" as Driver
 // box's Ok) over TCP, UDP and a pty, each kind's own port in the dialog,
 // and a Connect to another endpoint asked first. The second registration
 // of the suite runs it all with a link mask and a command offset.
-TestCase {
+StationCase {
     id: testCase
     name: "ConnectionEndToEnd"
     when: windowShown

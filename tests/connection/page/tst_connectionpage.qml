@@ -3,12 +3,13 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import BluetoothLinkLib 1.0
 import "../Driver.js" as Driver
+import "../../qml"
 
 // The connection page and its advanced panel in the real root window over
 // the real back end: each kind's fields, the serial choices handed over,
 // the advanced Save, the download progress and its end on a link error,
 // Bluetooth scanning through the fakes, and the host and port checks.
-TestCase {
+StationCase {
     id: testCase
     name: "ConnectionPage"
     when: windowShown

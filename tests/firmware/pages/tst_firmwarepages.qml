@@ -11,8 +11,9 @@ import CommandSenderLib 1.0
 import AdvanceSettingLib 1.0
 import FlightNotificationsLib 1.0
 import FlightNotificationListLib 1.0
+import "../../qml"
 
-TestCase {
+StationCase {
     id: testCase
     name: "FirmwarePages"
     when: windowShown

@@ -1,12 +1,13 @@
 import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import "../../qml"
 
 // The firmware pages as the root window reaches them: Setup → Firmware's
 // automatic Flash opens the root window's upgrade dialog, which flashes the
 // catalogue's build for the board into the simulated bootloader; the manual
 // tab opens it in manual mode; Setup → Bootloader opens the flash dialog.
-TestCase {
+StationCase {
     id: testCase
     name: "FirmwareSetup"
     when: windowShown

@@ -3,12 +3,14 @@ import QtQuick.Window 2.15
 import QtTest 1.15
 import DroneParamMonitorLib 1.0
 import SerialPortLib 1.0
+import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The parameter-history page over the real back end and the simulated
 // vehicle: the drone's tracking file as the cloud left it, an update pass
 // against the vehicle's values, then the rows with their columns, the
 // search (typed), the clear button and the refresh.
-TestCase {
+StationCase {
     id: testCase
     name: "ParameterHistoryPage"
     when: windowShown
@@ -61,9 +63,7 @@ TestCase {
     }
 
     function child(name) {
-        var item = findChild(page, name)
-        verify(item !== null, name)
-        return item
+        return Waits.child(testCase, page, name, 2)
     }
 
     function rowTexts(id) {

@@ -5,6 +5,8 @@ import AdvanceSettingLib 1.0
 import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 import WriteEffectsLib 1.0
+import "../../qml/Waits.js" as Waits
+import "../../qml"
 
 // The "Advanced" parameter page and the reset tab over the real back end and
 // the simulated vehicle: the rows with their metadata, the search, an edit
@@ -17,7 +19,7 @@ import WriteEffectsLib 1.0
 // was typed: its field follows a value another writer sets while it is open,
 // its untouched Ok sends nothing, and a typed value is judged against the
 // vehicle's value at the press.
-TestCase {
+StationCase {
     id: testCase
     name: "ParameterPage"
     when: windowShown
@@ -57,9 +59,7 @@ TestCase {
     }
 
     function child(name) {
-        var item = findChild(page, name)
-        verify(item !== null, name)
-        return item
+        return Waits.child(testCase, page, name, 2)
     }
 
     function rowTexts(name) {

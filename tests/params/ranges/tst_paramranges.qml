@@ -4,6 +4,7 @@ import LocalStringsLib 1.0
 import AdvanceSettingLib 1.0
 import SerialPortLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
+import "../../qml"
 
 // One range per parameter name, from the vehicle kind's facts: every
 // bound number field the QML sources declare (rangeScan.fields, read from
@@ -22,7 +23,7 @@ Item {
     width: 1366
     height: 768
 
-    TestCase {
+    StationCase {
         id: walk
         name: "ParamRanges"
         when: windowShown

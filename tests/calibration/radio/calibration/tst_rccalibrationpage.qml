@@ -3,6 +3,8 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The "RC Calibration" tab over the real back end and the simulated vehicle
 // on TCP: the status line, the sixteen captioned bars, and the calibration's
@@ -14,7 +16,7 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "RcCalibrationPage"
         when: windowShown
@@ -65,9 +67,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

@@ -4,6 +4,8 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
 import "../../../connection/Driver.js" as Driver
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The "RC Settings" tab over the real back end and the simulated vehicle on
 // TCP: what refresh shows, what Update writes (only what the operator
@@ -15,7 +17,7 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "RcSettings"
         when: windowShown
@@ -56,9 +58,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

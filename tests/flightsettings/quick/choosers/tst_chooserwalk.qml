@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
+import "../../../qml"
 
 // Every chooser the QML source declares, page by page as the source scan
 // finds them, against the simulated vehicle on TCP: each one that shows a
@@ -14,7 +15,7 @@ Item {
     width: 1366
     height: 768
 
-    TestCase {
+    StationCase {
         id: walk
         name: "ChooserWalk"
         when: windowShown

@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
 import RCChannelModelLib 1.0
+import "../../../qml"
 
 // Every chooser, check box of a bit, failsafe choice and failsafe text the
 // QML source puts on a page bound to a parameter, page by page, against the
@@ -15,7 +16,7 @@ Item {
     width: 1366
     height: 768
 
-    TestCase {
+    StationCase {
         id: walk
         name: "KindMeanings"
         when: windowShown

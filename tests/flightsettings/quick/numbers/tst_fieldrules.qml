@@ -1,11 +1,12 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "../../../../qml/GenericComp/FieldRules.js" as FieldRules
+import "../../../qml"
 
 // The shared reading of a number field on its own: the text is taken whole,
 // only one finite decimal number within a float counts, and a field's check
 // names the field.
-TestCase {
+StationCase {
     name: "FieldRules"
 
     function test_number_data() {

@@ -5,6 +5,8 @@ import SerialPortLib 1.0
 import GCSLogsLib 1.0
 import ReadDatabaseLib 1.0
 import ParamBindingLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // Every number field of the settings pages over the real back end and the
 // simulated vehicle on TCP, typed key by key: a text that is no number, or
@@ -18,7 +20,7 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "NumberFields"
         when: windowShown
@@ -264,9 +266,7 @@ Item {
         }
 
         function child(p, name) {
-            var item = findChild(p, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, p, name, 2)
         }
 
         function open(path) {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import safetyLib 1.0
+import "../../../qml"
 
 // The fly view's failsafe warnings over the real back end, with RC_CHANNELS
 // and SYS_STATUS sent by the simulated vehicle on TCP: one "Flight"
@@ -18,7 +19,7 @@ Item {
 
     SafetyController { id: writer }
 
-    TestCase {
+    StationCase {
         name: "FailsafeWarnings"
         when: windowShown
 

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The geofence page over the real back end and the simulated vehicle on TCP:
 // what it shows of the vehicle's fence, a bad altitude or radius writes
@@ -12,7 +14,8 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "GeoFence"
         when: windowShown
 
@@ -33,9 +36,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The settings pages against vehicles that lack their parameters and, as
 // stock autopilots, ignore writes of names they do not have: the PX4
@@ -15,7 +17,8 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "MissingParams"
         when: windowShown
 
@@ -189,9 +192,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message(box) {

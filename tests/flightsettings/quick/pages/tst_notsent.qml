@@ -3,6 +3,8 @@ import QtTest 1.15
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import WriteEffectsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // Every settings page whose Update can hold a write for the station's
 // question, over the real back end and the simulated vehicle on TCP: the
@@ -59,7 +61,7 @@ Item {
         { tag: "vehicle changed", end: "endHeld", key: "heldNotSentMoved" }
     ]
 
-    TestCase {
+    StationCase {
         id: walk
         name: "NotSent"
         when: windowShown
@@ -71,9 +73,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(walk, page, name, 2)
         }
 
         function writes() {

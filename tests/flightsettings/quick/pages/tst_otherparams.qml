@@ -5,6 +5,8 @@ import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The other-parameters page over the real back end and the simulated vehicle
 // on TCP: gaining focus selects the channel holding proximity avoidance; a
@@ -17,7 +19,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "OtherParams"
         when: windowShown
 
@@ -67,9 +70,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

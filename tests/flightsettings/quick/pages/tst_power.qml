@@ -6,6 +6,8 @@ import WriteEffectsLib 1.0
 import CommandSenderLib 1.0
 import ReadDatabaseLib 1.0
 import SetFlightParametersLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The "Power" tab over the real back end and the simulated vehicle on TCP:
 // the monitor list drawn in the warning colour at "Disabled", the capacity
@@ -22,7 +24,8 @@ Item {
     ReadDatabase { id: tables }
     SetFlightParameters { id: flight }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "Power"
         when: windowShown
 
@@ -58,9 +61,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

@@ -6,6 +6,8 @@ import WriteEffectsLib 1.0
 import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The protection page over the real back end and the simulated vehicle on
 // TCP: fields that hold no number or lie out of range write nothing; valid
@@ -18,7 +20,7 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "Protect"
         when: windowShown
@@ -52,9 +54,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

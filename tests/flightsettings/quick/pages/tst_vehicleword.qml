@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import "qrc:/GenericComp"
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The settings pages say and send the vehicle's word, over the real back end
 // and the simulated vehicle on TCP: what goes out is the number the field's
@@ -15,7 +17,8 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "VehicleWord"
         when: windowShown
 
@@ -51,9 +54,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message(box) {

@@ -3,6 +3,8 @@ import QtQuick.Window 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import LocalStringsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // Every place the QML source writes a radio channel's function (RCn_OPTION)
 // or an output's (SERVOn_FUNCTION), found by reading the source, against the
@@ -16,7 +18,7 @@ Item {
     width: 1366
     height: 768
 
-    TestCase {
+    StationCase {
         id: walk
         name: "ResourceWalk"
         when: windowShown
@@ -137,9 +139,7 @@ Item {
         ]
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(walk, page, name, 2)
         }
 
         function writes() {

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The advanced tuning page over the real back end and the simulated vehicle
 // on TCP: the 49 boxes read from the tables; Update writes all 49 in step
@@ -14,7 +16,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "AdvanceTuning"
         when: windowShown
 
@@ -52,9 +55,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message() {

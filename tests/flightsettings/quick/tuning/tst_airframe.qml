@@ -4,6 +4,8 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import VehicleTypeManagerLib 1.0
 import WriteEffectsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The airframe page over the real back end and the simulated vehicle on
 // TCP: what it shows and what Update writes for a copter, a quad-plane and
@@ -15,7 +17,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "AirFrame"
         when: windowShown
 
@@ -54,9 +57,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message() {

@@ -3,6 +3,8 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import BasictuningLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The AutoTune page over the real back end and the simulated vehicle on TCP:
 // its refresh from the vehicle's values (the switch channel where the
@@ -17,7 +19,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "AutoTuning"
         when: windowShown
 
@@ -54,9 +57,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message() {

@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The basic tuning page over the real back end and the simulated vehicle on
 // TCP: the ten boxes read from the tables with six decimals; Update writes
@@ -13,7 +15,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "BasicTuning"
         when: windowShown
 
@@ -43,9 +46,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message() {

@@ -4,6 +4,8 @@ import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import UIUpdaterLib 1.0
 import CommandSenderLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The ESC calibration and sprayer pages over the real back end and the
 // simulated vehicle on TCP: Calibrate with and without a link; the live flow
@@ -17,7 +19,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "EscAndSprayer"
         when: windowShown
 
@@ -62,9 +65,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function message(box) {

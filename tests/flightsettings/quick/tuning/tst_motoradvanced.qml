@@ -2,6 +2,8 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The advanced motor settings page over the real back end and the simulated
 // vehicle on TCP: a passing check writes the values the operator changed, in
@@ -15,7 +17,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "MotorAdvanced"
         when: windowShown
 
@@ -44,9 +47,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function fill(values) {

@@ -3,6 +3,8 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import CommandSenderLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The motor test page over the real back end and the simulated vehicle on
 // TCP: four or six motor buttons by FRAME_CLASS and FRAME_TYPE, each where
@@ -19,7 +21,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "MotorTest"
         when: windowShown
 
@@ -70,9 +73,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function motorButtons() {

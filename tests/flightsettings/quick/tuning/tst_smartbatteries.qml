@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
+import "../../../qml"
 
 // The smart-battery list page over the real back end and the simulated
 // vehicle on TCP: the vehicle's SMART_BATTERY_INFO (4 cells, weight 0x5A50)
@@ -16,7 +17,7 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
         name: "SmartBatteries"
         when: windowShown
 

@@ -4,6 +4,8 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import ReadDatabaseLib 1.0
 import LocalStringsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The smart-battery list's monitor settings over the real back end and the
 // simulated vehicle on TCP: rows up to the last battery with a smart
@@ -20,7 +22,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "SmartBatterySettings"
         when: windowShown
 
@@ -58,9 +61,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

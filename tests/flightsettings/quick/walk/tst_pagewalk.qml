@@ -7,6 +7,8 @@ import WriteEffectsLib 1.0
 import ParamConfirmationLib 1.0
 import CameraGimbleControllerLib 1.0
 import "qrc:/GenericComp/FieldRules.js" as FieldRules
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // Every settings page bound to parameters, opened against the simulated
 // vehicle in five behaviours: it lacks one of the page's names, it never
@@ -548,7 +550,7 @@ Item {
         { tag: "stock", connect: "connectVehicle", echoes: true }
     ]
 
-    TestCase {
+    StationCase {
         id: walk
         name: "PageWalk"
         when: windowShown
@@ -600,9 +602,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(walk, page, name, 2)
         }
 
         // The page's message after an Update (waiting out the echoes).

@@ -1,11 +1,12 @@
 import QtQuick 2.15
 import QtTest 1.15
 import LocalStringsLib 1.0
+import "../../../qml"
 
 // What the operator sees of the flight records in the root window: the list
 // with its total, a row opening the flight's status page with its charts and
 // table filled, each row's own download, and the two download messages.
-TestCase {
+StationCase {
     id: testCase
     name: "FlightLogPages"
     when: windowShown

@@ -8,6 +8,7 @@ import FileManagerLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // What the operator sees on the log analyser page, in the "Bin Files" dialog
 // and on the log list tab page, against the simulated vehicle.
@@ -20,7 +21,7 @@ Item {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "LogPages"
         when: windowShown
@@ -57,9 +58,7 @@ Item {
         }
 
         function child(parentItem, name) {
-            var found = findChild(parentItem, name)
-            verify(found, name)
-            return found
+            return Waits.child(testCase, parentItem, name, 2)
         }
 
         function dialog() {

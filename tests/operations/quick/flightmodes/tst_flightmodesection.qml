@@ -3,6 +3,7 @@ import QtTest 1.15
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
 import "../../../connection/Driver.js" as Driver
+import "../../../qml"
 
 // The radio page's flight-mode section over the real back end and the
 // simulated vehicle on TCP with FLTMODE1..6 = 0, 1, 2, 5, 6, 9: what the
@@ -15,7 +16,7 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "FlightModeSection"
         when: windowShown

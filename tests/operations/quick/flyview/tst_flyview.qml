@@ -9,6 +9,7 @@ import CommandSenderLib 1.0
 import LocalStringsLib 1.0
 import "../../../connection/Driver.js" as Driver
 import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The fly view over the real back end and the simulated vehicle on TCP: the
 // Arm and Disarm questions in the three link and arm states and what their
@@ -24,7 +25,7 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "FlyView"
         when: windowShown
@@ -68,9 +69,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function sent(msgId) {

@@ -6,6 +6,8 @@ import FlightNotificationListLib 1.0
 import GCSLogsLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // What the operator sees on the notification page: the day's rows of the
 // chosen drone newest on top, the kinds, the action log and the download,
@@ -21,7 +23,7 @@ Item {
         signalName: "modelReset"
     }
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "NotificationPage"
         when: windowShown
@@ -43,9 +45,7 @@ Item {
         }
 
         function child(name) {
-            var found = findChild(page.contentItem, name)
-            verify(found, name)
-            return found
+            return Waits.child(testCase, page.contentItem, name, 2)
         }
 
         function shownTexts() {

@@ -4,6 +4,8 @@ import SerialPortLib 1.0
 import CommandSenderLib 1.0
 import CameraGimbleControllerLib 1.0
 import StyleGlobalConstsLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The fly view's payload over the real back end and the simulated vehicle on
 // TCP (gimbal on outputs 10 and 11 and RC channels 9 and 10, obstacle
@@ -16,7 +18,7 @@ Item {
     width: 1280
     height: 800
 
-    TestCase {
+    StationCase {
         id: testCase
         name: "FlyViewPayload"
         when: windowShown
@@ -58,9 +60,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function sent(msgId) {

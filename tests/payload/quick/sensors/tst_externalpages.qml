@@ -8,6 +8,8 @@ import LocalStringsLib 1.0
 import ReadDatabaseLib 1.0
 import AllSensorListModelLib 1.0
 import R21FrontSensorLib 1.0
+import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
 // The external-sensor pages over the real back end and the simulated vehicle
 // on TCP: the front page's exact writes for an R21, the radar choice and its
@@ -21,7 +23,8 @@ Item {
 
     ReadDatabase { id: tables }
 
-    TestCase {
+    StationCase {
+        id: testCase
         name: "ExternalPages"
         when: windowShown
 
@@ -60,9 +63,7 @@ Item {
         }
 
         function child(name) {
-            var item = findChild(page, name)
-            verify(item !== null, name)
-            return item
+            return Waits.child(testCase, page, name, 2)
         }
 
         function writes() {

@@ -5,8 +5,9 @@ import QtTest 1.15
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import "../../../qml/Waits.js" as Waits
+import "../../../qml"
 
-TestCase {
+StationCase {
     id: testCase
     name: "VehicleIdentifying"
     when: windowShown
