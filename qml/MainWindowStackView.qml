@@ -273,15 +273,6 @@ ApplicationWindow {
         messageDescription: mainWindowWithStackView.text("unableToFetchUserDetails")
         onOkButtonClickSignal: hide()
     }
-    MessageBox {
-        id: rebootVehicleMessage
-        belongsToNoVehicle: true
-        objectName: "rebootVehicleMessage"
-        onOkButtonClickSignal: {
-            hide()
-            serialPortDialog.showSerialPort()
-        }
-    }
     // The station's own question for a write it held back for want of the
     // operator's consent, whichever page or step made it: the effect named,
     // the vehicle's values at the question, and only a Yes sends it.
@@ -470,11 +461,12 @@ ApplicationWindow {
             MySerialPort.setSerialPortParamFlag(false)
             mainWindowWithStackView.showLinkLost()
         }
+        // The reboot took the link with it. The station's wait, its bound
+        // and its outcome are said on the outcome line, never in a box:
+        // Connect stays within reach while it waits.
         function onManualRebootSignal() {
             MySerialPort.resetGps()
             AudioModule.speak("Communication link not established. Please wait")
-            rebootVehicleMessage.messageDescription = mainWindowWithStackView.text("commLinkNotEstPleaseWait")
-            mainWindowWithStackView.showInTurn(rebootVehicleMessage, rebootVehicleMessage.show)
         }
         function onCommLostFromTransmitter() {
             if (!MySerialPort.getSerialPortParamFlag())

@@ -2,7 +2,7 @@
 
 // Every member is a hook: one that is added without its line in missing()
 // would go unchecked.
-static_assert(sizeof(LinkHooks) == 34 * sizeof(std::function<void()>),
+static_assert(sizeof(LinkHooks) == 35 * sizeof(std::function<void()>),
               "a hook was added or removed: update LinkHooks::missing()");
 
 QStringList LinkHooks::missing() const
@@ -41,6 +41,7 @@ QStringList LinkHooks::missing() const
         {"currentDroneName", bool(currentDroneName)},
         {"vehicleEvent", bool(vehicleEvent)},
         {"droneIdLearned", bool(droneIdLearned)},
+        {"linkEndRow", bool(linkEndRow)},
         {"judgeCommand", bool(judgeCommand)},
     };
     QStringList names;

@@ -91,6 +91,10 @@ struct LinkHooks
     // VehicleRecord), in words: a "Flight" row under the drone its proof
     // names. Not installed, the record keeps no state of any vehicle.
     std::function<void(const QString &text)> vehicleEvent;
+    // An end of a vehicle the link manager said in words with no link open
+    // to end (a vehicle that never came back from its reboot): a "Flight"
+    // row under the drone id it was ("" none).
+    std::function<void(const QString &droneId, const QString &text)> linkEndRow;
     // The link learned its drone id: the rows it wrote under `held` (none,
     // or a banner's stand-in) now carry `learned`.
     std::function<void(const QString &held, const QString &learned)> droneIdLearned;

@@ -222,6 +222,7 @@ MySerialPort::MySerialPort(QObject *parent) : QObject(parent)
     connect(&m_effectWatch, &EffectWatch::notShown, this, &MySerialPort::onEffectNotShown);
     connect(&m_effectWatch, &EffectWatch::shownLate, this, &MySerialPort::onEffectShownLate);
     connect(&m_vehicle, &Vehicle::fellSilent, this, &MySerialPort::onVehicleFellSilent);
+    connect(&m_rebootReconnect, &RebootReconnect::gaveUp, this, &MySerialPort::rebootWaitGaveUp);
     connect(&m_effectWatch, &EffectWatch::doneUnanswered, this,
             [](int command) { CommandSender::instance()->doneUnanswered(command); });
 
@@ -788,7 +789,10 @@ void MySerialPort::forgetVehicle()
     m_transport->forgetProvenVehicle();
     m_vehicleEndWords.clear();
     m_heldForIdentity.clear();
-    m_return.drop();
+    // A vehicle the station waits for after its reboot is kept through the
+    // attempts' own ends.
+    if (!m_rebootReconnect.active())
+        dropReturn();
     m_requestsAwaitHeartbeat = false;
     setFmuvProperty(QString());
     // Nothing of the vehicle is awaited any more: neither an effect of a
@@ -813,6 +817,9 @@ void MySerialPort::forgetVehicle()
     if (LinkHooks::instance().forgetVehicleState)
         LinkHooks::instance().forgetVehicleState();
     emit vehicleLinkClosed();
+    // The close emptied the outcome line: the station's wait for the
+    // vehicle is still on.
+    sayRebootWait();
 }
 
 void MySerialPort::endVehicleDroppingHeld(const char *key)
@@ -840,6 +847,7 @@ void MySerialPort::endVehicleDroppingHeld(const char *key)
 
 void MySerialPort::closeSerialPort(int showPopup)
 {
+    endRebootWaitByOperator();
     m_connected = false;
     emit connectionPropertyChanged();
     stopConnectionTimers();
@@ -874,6 +882,7 @@ void MySerialPort::handleLinkLoss()
         // The reboot this vehicle was asked for and is not yet back from
         // takes the link with it; any other end is a loss.
         if (m_vehicle.rebootAskedOrExpected()) {
+            startReconnectAfterReboot();
             emit manualRebootSignal();
         } else {
             m_linkEndKey = QStringLiteral("linkLost");
@@ -881,7 +890,7 @@ void MySerialPort::handleLinkLoss()
         }
         SkyholdLogs::getInstance()->addSkyholdLogsIntoFile(QStringLiteral("Serial Port Status"),
                                                            QStringLiteral("Disconnected"));
-    } else if (m_connected) {
+    } else if (m_connected && !m_rebootReconnect.active()) {
         // A peer that went before any vehicle spoke (a TCP server that
         // closes at once): said, not only shown by the Connect icon.
         m_linkEndKey = QStringLiteral("linkEndedBeforeVehicle");
@@ -956,7 +965,10 @@ void MySerialPort::onTransportOpenFailed(LinkTransport *transport, const QString
     if (isLinkOpen())
         closeLink();
     forgetVehicle();
-    emit showMessageBoxUnableToConnectSeralPort();
+    // An attempt of the station's own wait fails in silence: the wait says
+    // its outcome.
+    if (!m_rebootReconnect.active())
+        emit showMessageBoxUnableToConnectSeralPort();
 }
 
 // ---------------------------------------------------------------- opening
@@ -968,8 +980,13 @@ void MySerialPort::openSerialPort()
 
 void MySerialPort::openLinkOfKind(int kind)
 {
+    endRebootWaitByOperator();
+    openLinkWith(kind, LinkChoice::getInstance()->settingsFor(kind));
+}
+
+void MySerialPort::openLinkWith(int kind, const LinkSettings &chosen)
+{
     LinkTransport *next = m_transports[kind];
-    const LinkSettings chosen = LinkChoice::getInstance()->settingsFor(kind);
     const bool otherEndpoint = next != m_transport
                                || (LinkChoice::isNetwork(kind)
                                    && (chosen.hostAddress != m_settings.hostAddress
@@ -994,7 +1011,8 @@ void MySerialPort::openLinkOfKind(int kind)
             emit showMessageBoxSerialPortAlreadyConnected();
         } else {
             forgetVehicle();
-            emit showMessageBoxUnableToConnectSeralPort();
+            if (!m_rebootReconnect.active())
+                emit showMessageBoxUnableToConnectSeralPort();
         }
         return;
     }
@@ -1493,11 +1511,7 @@ void MySerialPort::commDataLost(bool stayConnected)
         // Silence is an end like any other: the vehicle is forgotten, and
         // whoever beats on the link next starts from nothing. What it
         // reported of its flight waits for it, should it prove to come back.
-        SettingsHandler *settings = SettingsHandler::getInstance();
-        const VehicleReturn::Home home {settings->homeLatitude(), settings->homeLongitude(),
-                                        settings->homeAltitude()};
-        const uint64_t uid = m_vehicle.uid();
-        const double bootMs = m_vehicle.bootMsNow();
+        const VehicleReturn leaving = leavingVehicle(m_vehicle.rebootAskedOrExpected());
         QString words = heard ? LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey) : QString();
         // Told to take another id and not heard there yet: where it went.
         if (heard && m_systemIdMove != 0)
@@ -1506,7 +1520,9 @@ void MySerialPort::commDataLost(bool stayConnected)
                         .arg(VehicleIds::system())
                         .arg(m_systemIdMove);
         endVehicleOnOpenLink(words);
-        m_return.keep(uid, bootMs, home);
+        // Heard before the silence: the next vehicle is compared with it.
+        if (heard)
+            m_return = leaving;
         m_commLost = 1;
     }
     m_disconnectTimer->stop();
@@ -1876,24 +1892,186 @@ void MySerialPort::resumeIfReturned()
     // begins it anew and the identity it answers then decides.
     if (!m_return.kept() || !m_vehicle.confirmed() || !m_vehicle.heard())
         return;
-    switch (m_return.judge(m_vehicle.uid(), m_vehicle.bootMsNow())) {
+    const VehicleReturn::Who now {m_vehicle.uid(), m_vehicle.answeredDroneId()};
+    // It has the time a vehicle in doubt has to say who it is.
+    const int answerMs = m_vehicle.timings().identityBoundMs;
+    const VehicleReturn::Verdict verdict = m_return.judge(now, m_vehicle.bootMsNow(), answerMs);
+    switch (verdict) {
     case VehicleReturn::Verdict::Undecided:
         return;
     case VehicleReturn::Verdict::Other:
-        m_return.drop();
+        // Named by its own drone id once it gave one, or had the time to.
+        if (now.droneId.isEmpty() && !m_return.answered(answerMs))
+            return;
+        sayReturn(verdict);
+        dropReturn();
         emit vehicleNotResumed();
+        return;
+    case VehicleReturn::Verdict::Restarted:
+        sayReturn(verdict);
+        dropReturn();
+        emit vehicleNotResumed();
+        sayFollowed();
         return;
     case VehicleReturn::Verdict::Same:
         break;
     }
     const VehicleReturn::Home home = m_return.home();
-    m_return.drop();
+    sayReturn(verdict);
+    dropReturn();
     // A home it reported since its return is its word now.
     SettingsHandler *settings = SettingsHandler::getInstance();
     if (home.known() && settings->homeLatitude() == 0 && settings->homeLongitude() == 0)
         settings->setHomeLatLongAlt(home.lat, home.lon, home.alt);
     emit vehicleResumed();
     sayFollowed();
+}
+
+VehicleReturn MySerialPort::leavingVehicle(bool rebooting) const
+{
+    VehicleReturn leaving;
+    const SettingsHandler *settings = SettingsHandler::getInstance();
+    const VehicleReturn::Home home {settings->homeLatitude(), settings->homeLongitude(), settings->homeAltitude()};
+    VehicleReturn::State state;
+    state.known = m_vehicle.record().provenState(&state.armed, &state.customMode);
+    const QString name = m_vehicle.answeredDroneId().isEmpty() ? m_vehicle.droneId() : m_vehicle.answeredDroneId();
+    leaving.keep({m_vehicle.uid(), m_vehicle.answeredDroneId()}, name, m_vehicle.bootMsNow(), home, state,
+                 rebooting);
+    return leaving;
+}
+
+void MySerialPort::sayReturn(VehicleReturn::Verdict verdict)
+{
+    LocalStrings *strings = LocalStrings::getInstance();
+    const auto named = [strings](const QString &droneId) {
+        return droneId.isEmpty() ? strings->getLocalTextValue(QStringLiteral("vehicleWithoutDroneId"))
+                                 : strings->getLocalTextValue(QStringLiteral("vehicleOfDroneId")).arg(droneId);
+    };
+    const QString before = named(m_return.name());
+    const QString nowName = m_vehicle.answeredDroneId().isEmpty() ? m_vehicle.droneId() : m_vehicle.answeredDroneId();
+    CommandSender *sender = CommandSender::instance();
+    const auto &record = LinkHooks::instance().vehicleEvent;
+    QString words;
+    bool good = true;
+    switch (verdict) {
+    case VehicleReturn::Verdict::Undecided:
+        return;
+    case VehicleReturn::Verdict::Other:
+        words = strings->getLocalTextValue(m_return.rebooting() ? QStringLiteral("vehicleOtherAfterReboot")
+                                                                : QStringLiteral("vehicleOtherAfterSilence"))
+                    .arg(named(nowName), before);
+        good = false;
+        break;
+    case VehicleReturn::Verdict::Restarted:
+        words = strings->getLocalTextValue(m_return.rebooting() ? QStringLiteral("vehicleBackFromReboot")
+                                                                : QStringLiteral("vehicleBackRestarted"))
+                    .arg(before);
+        good = m_return.rebooting();
+        break;
+    case VehicleReturn::Verdict::Same:
+        words = strings->getLocalTextValue(QStringLiteral("vehicleBackSame")).arg(before);
+        break;
+    }
+    qInfo().noquote() << words;
+    sender->showVehicleEvent(words, good);
+    // Another machine in its place is an end and a beginning, recorded as
+    // the swap on an open link is.
+    if (verdict == VehicleReturn::Verdict::Other && record)
+        record(words);
+    if (verdict != VehicleReturn::Verdict::Same || !m_return.state().known)
+        return;
+    // What it did in the gap is its own change: said and recorded once, as
+    // the vehicle model's own rows.
+    for (const QString &row : m_vehicle.record().sinceGap(m_return.state().armed, m_return.state().customMode)) {
+        sender->showVehicleEvent(row, true);
+        if (record)
+            record(row);
+    }
+}
+
+void MySerialPort::dropReturn()
+{
+    // Judged, or no longer waited for: no attempt is made for it any more.
+    m_rebootReconnect.stop();
+    m_return.drop();
+    if (!m_rebootWaitSaid.isEmpty())
+        CommandSender::instance()->withdrawVerdict(std::exchange(m_rebootWaitSaid, QString()));
+}
+
+QString MySerialPort::rebootWaitWords() const
+{
+    const int seconds = (m_rebootReconnect.timings().boundMs + 999) / 1000;
+    return LocalStrings::getInstance()
+        ->getLocalTextValue(QStringLiteral("rebootReconnecting"))
+        .arg(LocalStrings::getInstance()->getLocalTextValue(QStringLiteral("commLinkNotEstPleaseWait")))
+        .arg(seconds);
+}
+
+void MySerialPort::startReconnectAfterReboot()
+{
+    // The endpoint is the one the lost link used, whatever the connection
+    // page shows by now.
+    m_rebootTransport = m_transport;
+    m_rebootSettings = m_settings;
+    dropReturn();
+    m_return = leavingVehicle(true);
+    m_rebootReconnect.start();
+}
+
+void MySerialPort::sayRebootWait()
+{
+    if (!m_rebootReconnect.active())
+        return;
+    // Said where every outcome is said, and not in a box: Connect stays
+    // within reach while the station waits.
+    CommandSender *sender = CommandSender::instance();
+    if (!m_rebootWaitSaid.isEmpty())
+        sender->withdrawVerdict(m_rebootWaitSaid);
+    m_rebootWaitSaid = rebootWaitWords();
+    sender->showVerdict(m_rebootWaitSaid);
+}
+
+void MySerialPort::reopenAfterReboot()
+{
+    // Another kind of link chosen meanwhile is the operator's to open.
+    if (m_transport != m_rebootTransport) {
+        m_rebootReconnect.stop();
+        dropReturn();
+        return;
+    }
+    // An attempt still under way, or the link up again.
+    if (m_connected || isLinkOpen())
+        return;
+    // The endpoint the lost link used, whatever the dialog holds now.
+    openLinkWith(m_linkKind, m_rebootSettings);
+}
+
+void MySerialPort::endRebootWaitByOperator()
+{
+    if (!m_rebootReconnect.active() || m_rebootReconnect.attempting())
+        return;
+    m_rebootReconnect.stop();
+    // Every connect of the operator's starts from nothing.
+    dropReturn();
+}
+
+void MySerialPort::rebootWaitGaveUp()
+{
+    const QString droneId = m_return.name();
+    dropReturn();
+    // An attempt that connected to nothing that beats ends here.
+    if (m_connected || isLinkOpen())
+        closeSerialPort(0);
+    // The loss, said where the wait was said, and its row under the drone
+    // that was asked to reboot.
+    m_linkEndKey = QStringLiteral("rebootNotBackClosed");
+    const QString words = LocalStrings::getInstance()->getLocalTextValue(m_linkEndKey);
+    qInfo().noquote() << words;
+    CommandSender::instance()->showVehicleEvent(words, false);
+    if (LinkHooks::instance().linkEndRow)
+        LinkHooks::instance().linkEndRow(droneId, words);
+    SkyholdLogs::getInstance()->addSkyholdLogsIntoFile(QStringLiteral("Serial Port Status"),
+                                                       QStringLiteral("Disconnected"));
 }
 
 void MySerialPort::serveStockSystemId()

@@ -30,6 +30,7 @@
 #include "OutboundSequence.h"
 #include "ParamValueCodec.h"
 #include "ReceivePacer.h"
+#include "RebootReconnect.h"
 #include "UnsentFrames.h"
 #include "Vehicle.h"
 #include "VehicleReturn.h"
@@ -383,6 +384,8 @@ public:
     // The vehicle on the link: who it is, since when (its epoch), what it
     // said of itself; an accepted command whose effect the vehicle's reports
     // do not show (EffectWatch). Tests shorten their waits.
+    // The station's own reconnect after a reboot that took the link down.
+    RebootReconnect &rebootReconnect() { return m_rebootReconnect; }
     Vehicle &vehicle() { return m_vehicle; }
     const Vehicle &vehicle() const { return m_vehicle; }
     const VehicleFigures &figures() const { return m_vehicle.figures(); }
@@ -678,6 +681,27 @@ private:
     // Whether the vehicle now on the link is the one whose telemetry
     // stopped (VehicleReturn), once it can tell.
     void resumeIfReturned();
+    // The vehicle that goes away now, as VehicleReturn keeps it.
+    VehicleReturn leavingVehicle(bool rebooting) const;
+    // The vehicle compared with the one kept said in words: back, back
+    // restarted or from its reboot, or another.
+    void sayReturn(VehicleReturn::Verdict verdict);
+    // The kept vehicle is no longer waited for: the station's attempts end
+    // and the wait's words leave the outcome line.
+    void dropReturn();
+    // A reboot asked of the vehicle took its link down: the station waits
+    // for it on the same endpoint, connecting again by itself
+    // (RebootReconnect), and says so with its bound.
+    void startReconnectAfterReboot();
+    // Its words on the outcome line, said again after each attempt's end.
+    void sayRebootWait();
+    // One attempt of it: the endpoint the lost link used, opened again.
+    void reopenAfterReboot();
+    // The operator's own Connect or Disconnect: the wait is theirs to end.
+    void endRebootWaitByOperator();
+    // Its bound ran out: the reboot's end said as a loss, with its row.
+    void rebootWaitGaveUp();
+    QString rebootWaitWords() const;
     // A frame of the system id the vehicle was told to take: served from
     // now on (true), the vehicle asked who it is there.
     bool followSystemId(const mavlink_message_t &msg);
@@ -714,6 +738,9 @@ private:
     LinkSettings m_settings;
     // Opens the link of the kind with the choice's settings for it.
     void openLinkOfKind(int kind);
+    // Opens the given endpoint: the operator's choice, or the one a reboot
+    // took away and the station's own wait opens again.
+    void openLinkWith(int kind, const LinkSettings &chosen);
 
     // One transport per link kind, indexed by the kind; the selected one.
     LinkTransport *m_transports[BluetoothKind + 1] = {};
@@ -806,6 +833,13 @@ private:
     QList<int> m_checksInDoubt;
     // The vehicle whose telemetry stopped, until the next one says who it is.
     VehicleReturn m_return;
+    // The station reconnects after a reboot that took the link down, to the
+    // endpoint that link used (its transport and settings then).
+    RebootReconnect m_rebootReconnect {[this] { reopenAfterReboot(); }, [this] { return m_vehicleHeard; }, this};
+    LinkTransport *m_rebootTransport = nullptr;
+    LinkSettings m_rebootSettings;
+    // The words of its wait on the outcome line, while they stand.
+    QString m_rebootWaitSaid;
     // The station's own stalls, taken off the vehicle's silences.
     LoopLateness m_loopLateness;
     qint64 m_lateAtHeartbeat = 0;

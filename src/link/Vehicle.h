@@ -305,6 +305,7 @@ public:
     VehicleParams &params() { return m_params; }
     const VehicleParams &params() const { return m_params; }
     VehicleRecord &record() { return m_record; }
+    const VehicleRecord &record() const { return m_record; }
     ParamDownload &paramDownload() { return m_params.download(); }
     const ParamDownload &paramDownload() const { return m_params.download(); }
 

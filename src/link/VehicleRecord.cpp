@@ -19,11 +19,28 @@ QStringList VehicleRecord::heartbeat(const State &state)
             rows << strings->getLocalTextValue(state.armed ? QStringLiteral("armClicked")
                                                            : QStringLiteral("disarmClicked"));
     }
+    if (!m_known && !m_first.known && state.judged)
+        m_first = {true, false, state.armed, state.customMode, state.modeName};
     m_known = true;
     m_proven = state.judged;
     m_lifetime = state.lifetime;
     m_armed = state.armed;
     m_customMode = state.customMode;
+    return rows;
+}
+
+QStringList VehicleRecord::sinceGap(bool armedBefore, uint32_t modeBefore)
+{
+    QStringList rows;
+    if (!m_first.known || m_first.weighed)
+        return rows;
+    m_first.weighed = true;
+    LocalStrings *strings = LocalStrings::getInstance();
+    if (m_first.customMode != modeBefore)
+        rows << strings->getLocalTextValue(QStringLiteral("modeChngeTo")) + m_first.modeName;
+    if (m_first.armed != armedBefore)
+        rows << strings->getLocalTextValue(m_first.armed ? QStringLiteral("armClicked")
+                                                         : QStringLiteral("disarmClicked"));
     return rows;
 }
 

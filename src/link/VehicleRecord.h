@@ -59,6 +59,23 @@ public:
     // then arming): the texts of "modeChngeTo" with the name, "armClicked",
     // "disarmClicked".
     QStringList heartbeat(const State &state);
+    // Its state as it last showed it proven in this lifetime: false when
+    // it showed none.
+    bool provenState(bool *armed, uint32_t *customMode) const
+    {
+        if (!m_known || !m_proven)
+            return false;
+        *armed = m_armed;
+        *customMode = m_customMode;
+        return true;
+    }
+    // The same vehicle, proven back after a gap that ended its lifetime (a
+    // silence past the telemetry wait): what it did in the gap is its own
+    // change, weighed from the state it showed before the gap to the first
+    // one it showed back (a change since is that heartbeat's own row). The
+    // rows, in the order heartbeat() gives them; none when no state was
+    // heard back yet, and none a second time for the same return.
+    QStringList sinceGap(bool armedBefore, uint32_t modeBefore);
     // What one SYS_STATUS says against the vehicle's reported failsafe
     // settings.
     struct Battery
@@ -93,6 +110,7 @@ public:
         m_known = false;
         m_batteryLow = false;
         m_radioLow = false;
+        m_first = {};
     }
 
 private:
@@ -106,4 +124,15 @@ private:
     int m_batteryLifetime = -1;
     bool m_radioLow = false;
     int m_radioLifetime = -1;
+    // The first state heard in this lifetime, while no gap was weighed
+    // against it.
+    struct First
+    {
+        bool known = false;
+        bool weighed = false;
+        bool armed = false;
+        uint32_t customMode = 0;
+        QString modeName;
+    };
+    First m_first;
 };

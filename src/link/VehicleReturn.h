@@ -1,13 +1,34 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QString>
+
 #include <cstdint>
 
-// What the station keeps of a vehicle whose telemetry stopped on a link that
-// stays open: who it was (its uid), where its clock stood, and the home it
-// reported. A vehicle that comes back and proves to be that one, its clock
-// gone on (no restart), keeps its home and its flight; another uid, a clock
-// that went back, a vehicle that never said its uid, or any other end of the
-// link starts clean, as every vehicle does.
+// What the station keeps of a vehicle that went away while it may come back
+// without the operator's help: its telemetry stopped on a link that stays
+// open, or a reboot it was asked for took its link down and the station
+// connects again by itself. Kept: who it was (its uid, its own drone id),
+// where its clock stood, the home it reported, and its armed state and mode
+// as it last showed them proven.
+//
+// The vehicle heard next is compared with it, on the vehicle's own answers:
+//
+// - any answer that disagrees (another uid, another drone id) is another
+//   vehicle; so is one when the kept vehicle never said who it was (nothing
+//   can prove the newcomer is it: doubt means a new vehicle);
+// - it is the same only when every piece the kept vehicle gave is answered
+//   alike; a piece still unanswered once the newcomer had the time to
+//   answer (the caller's bound, from its first frame judged) is judged on
+//   what it did answer (at least one piece alike), or it is another;
+// - the same vehicle whose clock went on through the gap is back as it was
+//   (its home and flight stand again, and what it did in the gap is its
+//   own doing); whose clock went back restarted in it (nothing of its state
+//   before is compared). After a reboot it was asked for, its clock is
+//   expected to start again: it is back from the reboot.
+//
+// Any other end of the link (the operator's Disconnect or Connect) starts
+// clean, as every vehicle does.
 class VehicleReturn
 {
 public:
@@ -18,37 +39,101 @@ public:
         double alt = 0;
         bool known() const { return lat != 0 || lon != 0; }
     };
-    enum class Verdict { Undecided, Same, Other };
+    // Who a vehicle says it is.
+    struct Who
+    {
+        uint64_t uid = 0;
+        // The drone id it answered itself ("" none).
+        QString droneId;
+        bool any() const { return uid != 0 || !droneId.isEmpty(); }
+    };
+    // Its state as it last showed it proven.
+    struct State
+    {
+        bool known = false;
+        bool armed = false;
+        uint32_t customMode = 0;
+    };
+    enum class Verdict {
+        Undecided,
+        // The same vehicle, its clock run on: back as it was.
+        Same,
+        // The same vehicle, started again in the gap (or, after the reboot
+        // it was asked for, back from it).
+        Restarted,
+        Other,
+    };
 
     // `bootMsNow` is the vehicle's clock read at the loss (negative: never
-    // heard).
-    void keep(uint64_t uid, double bootMsNow, const Home &home)
+    // heard); `rebooting`: the loss came with a reboot it was asked for.
+    // `name` is the drone id the operator knew it by ("" none).
+    void keep(const Who &who, const QString &name, double bootMsNow, const Home &home, const State &state,
+              bool rebooting)
     {
-        m_kept = uid != 0 && bootMsNow >= 0;
-        m_uid = uid;
+        m_kept = true;
+        m_who = who;
+        m_name = name;
         m_bootMs = bootMsNow;
         m_home = home;
+        m_state = state;
+        m_rebooting = rebooting;
     }
-    void drop() { m_kept = false; }
+    void drop()
+    {
+        m_kept = false;
+        m_heard.invalidate();
+    }
     bool kept() const { return m_kept; }
     const Home &home() const { return m_home; }
+    const State &state() const { return m_state; }
+    const QString &name() const { return m_name; }
+    bool rebooting() const { return m_rebooting; }
 
-    // The vehicle now on the link: its uid (0 while unsaid) and its clock
-    // read now (negative while unheard). The same vehicle needs both.
-    Verdict judge(uint64_t uid, double bootMsNow) const
+    // The vehicle now on the link: what it answered of itself, and its clock
+    // read now (negative while unheard). `answerMs` is the time it is given
+    // to answer every piece, from the first call.
+    Verdict judge(const Who &now, double bootMsNow, int answerMs)
     {
-        if (uid != 0 && uid != m_uid)
+        if (!m_heard.isValid())
+            m_heard.start();
+        if (m_who.uid != 0 && now.uid != 0 && now.uid != m_who.uid)
             return Verdict::Other;
-        if (bootMsNow >= 0 && bootMsNow < m_bootMs)
+        if (!m_who.droneId.isEmpty() && !now.droneId.isEmpty() && now.droneId != m_who.droneId)
             return Verdict::Other;
-        if (uid == 0 || bootMsNow < 0)
+        const bool uidAlike = m_who.uid != 0 && now.uid == m_who.uid;
+        const bool droneIdAlike = !m_who.droneId.isEmpty() && now.droneId == m_who.droneId;
+        const bool allAnswered = (m_who.uid == 0 || now.uid != 0) && (m_who.droneId.isEmpty() || !now.droneId.isEmpty());
+        const bool askedEnough = answered(answerMs);
+        if (!m_who.any()) {
+            // Nothing to compare with: another vehicle, said once its own
+            // answers can name it.
+            return now.any() || askedEnough ? Verdict::Other : Verdict::Undecided;
+        }
+        if (!allAnswered && !askedEnough)
             return Verdict::Undecided;
+        if (!uidAlike && !droneIdAlike)
+            return Verdict::Other;
+        if (m_rebooting)
+            return Verdict::Restarted;
+        // A vehicle that never says its clock cannot show it ran on.
+        if (bootMsNow < 0)
+            return askedEnough ? Verdict::Restarted : Verdict::Undecided;
+        if (m_bootMs < 0 || bootMsNow < m_bootMs)
+            return Verdict::Restarted;
         return Verdict::Same;
     }
 
+    // Whether the vehicle now on the link had `answerMs` to answer since it
+    // was first judged.
+    bool answered(int answerMs) const { return m_heard.isValid() && m_heard.elapsed() >= answerMs; }
+
 private:
     bool m_kept = false;
-    uint64_t m_uid = 0;
-    double m_bootMs = 0;
+    QElapsedTimer m_heard;
+    Who m_who;
+    QString m_name;
+    double m_bootMs = -1;
     Home m_home;
+    State m_state;
+    bool m_rebooting = false;
 };

@@ -74,13 +74,22 @@ StationCase {
                 "<b>Checksum verification failed</b> :\n<img src='x'>ABC")
     }
 
-    // The box of a vehicle that reboots reads as a sentence per sentence.
-    function test_rebootBoxText() {
+    // A reboot that took the link with it leaves nothing between the
+    // operator and Connect while the station waits for the vehicle: the
+    // wait is said on the outcome line, and a click on Connect opens the
+    // connection dialog.
+    function test_rebootWaitLeavesConnectWithinReach() {
+        window.navBar.visible = true
         MySerialPort.manualRebootSignal()
-        var box = findChild(window, "rebootVehicleMessage")
-        tryCompare(box, "visible", true)
-        compare(box.messageDescription, "Communication link not established. Please wait...")
-        box.hide()
+        var dialog = findChild(window, "mainWindowSerialPort")
+        verify(dialog !== null)
+        verify(!dialog.visible)
+        var entry = navAction("Connect")
+        verify(entry !== null)
+        mouseClick(entry)
+        tryCompare(dialog, "visible", true)
+        dialog.close()
+        tryCompare(dialog, "visible", false)
     }
 
     // A write the one write held back for want of a consent is asked about

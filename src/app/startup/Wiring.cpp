@@ -185,6 +185,9 @@ void installSubsystemHooks()
     hooks.vehicleEvent = [](const QString &text) {
         FlightNotifications::instance()->addVehicleEvent(QStringLiteral("Flight"), text);
     };
+    hooks.linkEndRow = [](const QString &droneId, const QString &text) {
+        FlightNotifications::instance()->addFlightLogs(droneId, QString(), QStringLiteral("Flight"), QString(), text);
+    };
     hooks.currentDroneName = [] { return DroneDetailsHelper::instance()->getCurrentDroneName(); };
     hooks.droneIdLearned = [](const QString &held, const QString &learned) {
         FlightNotifications::instance()->rekeyLinkRows(held, learned);

@@ -152,6 +152,11 @@ public:
         QList<Param> after;
         // The heartbeat's type after it (another frame class), 0: as before.
         uint8_t typeAfter = 0;
+        // As a simulator or a network bridge does: the TCP connection is
+        // closed at the reboot and nobody listens on the port for the
+        // silence; then it listens on the same port again (its next
+        // listener beats to at once, its heartbeats go on).
+        bool closesLink = false;
     };
     void setReboot(const Reboot &reboot) { m_reboot = reboot; }
     int reboots() const { return m_reboots; }

@@ -2,6 +2,8 @@
 // where it stands and its home.
 #include "SimVehicle.h"
 
+#include <QDebug>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <cmath>
@@ -117,8 +119,19 @@ void SimVehicle::applyReboot(const mavlink_command_long_t &command, uint8_t resu
     stopHeartbeats();
     m_rebooting = true;
     const Reboot reboot = m_reboot;
-    QTimer::singleShot(qMax(0, reboot.silenceMs), this, [this, interval, reboot] {
+    const quint16 port = tcpPort();
+    if (reboot.closesLink && m_server) {
+        // After the answer has left: the ACK is the last the station hears.
+        QTimer::singleShot(0, this, [this] {
+            closePeer();
+            m_server->close();
+        });
+    }
+    QTimer::singleShot(qMax(0, reboot.silenceMs), this, [this, interval, reboot, port] {
         m_rebooting = false;
+        if (reboot.closesLink && m_server && !m_server->isListening()
+            && !m_server->listen(QHostAddress::LocalHost, port))
+            qWarning() << "The simulated vehicle could not listen again on" << port;
         ++m_reboots;
         m_bootOffsetMs = 0;
         m_bootClock.restart();
