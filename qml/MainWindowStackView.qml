@@ -301,6 +301,25 @@ ApplicationWindow {
             writeConsentQuestion.show()
         }
     }
+    // The station replaced a settings file the operator filled (another
+    // build's, or one of another shape) at its start: said once, naming the
+    // kept copy and what went back to its default.
+    MessageBox {
+        id: settingsReplacedMessage
+        objectName: "settingsReplacedMessage"
+        belongsToNoVehicle: true
+        plainDescription: true
+        messageTitle: mainWindowWithStackView.text("settingsReplacedTitle")
+        onOkButtonClickSignal: hide()
+    }
+    Component.onCompleted: {
+        var notice = SettingsHandler.takeReplacedNotice()
+        if (notice === "")
+            return
+        settingsReplacedMessage.messageDescription = notice
+        showInTurn(settingsReplacedMessage, settingsReplacedMessage.show)
+    }
+
     MessageBox {
         id: generalGlobalMessageBox
         objectName: "generalGlobalMessageBox"

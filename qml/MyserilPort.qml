@@ -57,8 +57,9 @@ Popup {
     // finished" belong to it. The same events of the flashing dialog's own
     // FRAM steps are that dialog's, and do not start this page's next step.
     property bool framJob: false
-    // The vehicle was told to write its FRAM (the file on its card proven):
-    // until then an end is a refusal, nothing was flashed, and it is said so.
+    // The vehicle was told to write its FRAM (the file on its card proven,
+    // and the request left after the vehicle's proof of who it is): until
+    // then an end is a refusal, nothing was flashed, and it is said so.
     property bool framFlashAsked: false
     // The FRAM image is on its way to the SD card: a transfer's failure is
     // this send's.
@@ -408,6 +409,21 @@ Popup {
         }
     }
 
+    // The vehicle's end while the FRAM job ran, as its state shows it: a
+    // vehicle that fell silent on a link still open may have written the
+    // FRAM it was asked to, so that is not confirmed, not failed; a link
+    // that closed is said as closed.
+    function framVehicleEnded() {
+        if (LinkLifetime.endReason === LinkLifetime.VehicleSilent) {
+            if (framFlashAsked)
+                framFailed(text("framVehicleSilent"), "framFlashNotConfirmed")
+            else
+                framFailed(text("framSilentBeforeAsked"))
+        } else {
+            framFailed(LinkLifetime.endWords !== "" ? LinkLifetime.endWords : text("framLinkClosed"))
+        }
+    }
+
     // "Communication link established." was the closed link's: it closes
     // with it, also while waiting its turn, so that its Ok never leads the
     // next vehicle's first steps and the next start brings its own.
@@ -425,7 +441,7 @@ Popup {
         // vehicle taking the link ends it here, before any check or flash
         // could reach the newcomer.
         if (framJob)
-            framFailed(LinkLifetime.endWords !== "" ? LinkLifetime.endWords : text("framLinkClosed"))
+            framVehicleEnded()
     }
     // The words were the last vehicle's: the next one's connection has its own.
     LinkLifetime.onBegan: {
@@ -1182,9 +1198,14 @@ Popup {
                 mainWindowSerialPort.framFlashed()
             else if (outcome === CommandSender.Refused)
                 mainWindowSerialPort.framFailed(answer !== "" ? answer : words)
+            else if (outcome === CommandSender.Unanswered)
+                mainWindowSerialPort.framFailed(mainWindowSerialPort.text("framNoAnswer"))
             else
-                mainWindowSerialPort.framFailed(mainWindowSerialPort.text(
-                    outcome === CommandSender.Unanswered ? "framNoAnswer" : "framLinkClosed"))
+                mainWindowSerialPort.framVehicleEnded()
+        }
+        function onFramFlashLeft() {
+            if (mainWindowSerialPort.framJob)
+                mainWindowSerialPort.framFlashAsked = true
         }
     }
 
@@ -1228,8 +1249,7 @@ Popup {
             // What ended the vehicle where the link manager knows it (another
             // vehicle took the link, it restarted): the link's end otherwise.
             if (mainWindowSerialPort.framJob)
-                mainWindowSerialPort.framFailed(LinkLifetime.endWords !== "" ? LinkLifetime.endWords
-                                                : mainWindowSerialPort.text("framLinkClosed"))
+                mainWindowSerialPort.framVehicleEnded()
         }
     }
 
@@ -1301,9 +1321,9 @@ Popup {
         function onFramProofEnded(proven, words) {
             if (!mainWindowSerialPort.framJob)
                 return
-            if (proven)
-                mainWindowSerialPort.framFlashAsked = true
-            else
+            // Proven, the request is on its way: asked once it left
+            // (AdvanceSetting.framFlashLeft).
+            if (!proven)
                 mainWindowSerialPort.framFailed(words)
         }
     }

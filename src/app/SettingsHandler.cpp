@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 const char *const SettingsHandler::kDefaultPasswordHashPlaceholder = "d8a0e6b35c27f41e09b6d2c8a5f17e43";
 
@@ -346,6 +347,7 @@ void SettingsHandler::createDefaultGeneralSettingsData()
     // one so that nothing the operator stored is lost for good.
     if (QFile::exists(settingsFileName())) {
         const bool expectedShape = settingsFileHasExpectedShape();
+        const QStringList resetKeys = expectedShape ? keysAwayFromDefaults(readSettingsArray()) : QStringList();
         const QString copy = keepCopyOfSettingsFile(QStringLiteral(".bak"));
         if (copy.isEmpty()) {
             // Without the copy the reset would lose the operator's settings
@@ -355,21 +357,64 @@ void SettingsHandler::createDefaultGeneralSettingsData()
             return;
         }
         const QString kept = QFileInfo(copy).absoluteFilePath();
-        if (expectedShape) {
+        const QString file = QFileInfo(settingsFileName()).absoluteFilePath();
+        LocalStrings *strings = LocalStrings::getInstance();
+        m_replacedNotice.clear();
+        if (expectedShape && resetKeys.isEmpty()) {
+            // Nothing the operator filled goes: only the build changes.
             qDebug() << "Previous settings kept as" << kept;
+        } else if (expectedShape) {
+            // Another build's file holding the operator's own values (the
+            // cloud's address, a key): they go back to their defaults, and
+            // the operator must hear it where a debug line would not reach.
+            m_replacedNotice = strings->getLocalTextValue(QStringLiteral("settingsReplacedOtherBuild"))
+                                   .arg(file, getSoftwareVersionFlag(), kept,
+                                        resetKeys.join(QStringLiteral(", ")));
         } else {
             // A file of another shape (a flat object written by hand, say)
             // would otherwise vanish with only a build-number line to show.
             const QString problem = arrayShapeProblem();
-            qWarning().noquote() << "Settings file" << QFileInfo(settingsFileName()).absoluteFilePath()
+            qWarning().noquote() << "Settings file" << file
                                         + (problem.isEmpty() ? QString() : QStringLiteral(" (") + problem + QLatin1Char(')'))
                                  << "is not the expected JSON array of one-key objects;"
                                  << "replaced by the defaults, the old file is kept as" << kept;
+            m_replacedNotice = strings->getLocalTextValue(QStringLiteral("settingsReplacedOtherShape"))
+                                   .arg(file, problem.isEmpty() ? QStringLiteral("-") : problem, kept);
         }
+        // The other shape's warning above is the one its readers know.
+        if (expectedShape && !m_replacedNotice.isEmpty())
+            qWarning().noquote() << m_replacedNotice;
     }
     // Replaced atomically: a failed write leaves the old file in place.
     if (!writeSettingsArray(defaultContent(false)))
         qWarning() << "Could not write default settings to" << settingsFileName();
+}
+
+QString SettingsHandler::takeReplacedNotice()
+{
+    return std::exchange(m_replacedNotice, QString());
+}
+
+QStringList SettingsHandler::keysAwayFromDefaults(const QJsonArray &stored)
+{
+    // Against the first start's content: the two-factor element it writes
+    // is no value of the operator's.
+    QJsonObject defaults;
+    for (const QJsonValue &v : defaultContent(true))
+        for (auto it = v.toObject().constBegin(); it != v.toObject().constEnd(); ++it)
+            defaults.insert(it.key(), it.value());
+    const QString versionKey = QStringLiteral("versionNumber");
+    QStringList keys;
+    for (const QJsonValue &v : stored) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+            if (it.key() == versionKey || keys.contains(it.key()))
+                continue;
+            if (!defaults.contains(it.key()) || defaults.value(it.key()) != it.value())
+                keys.append(it.key());
+        }
+    }
+    return keys;
 }
 
 bool SettingsHandler::completeHandWrittenSettings()

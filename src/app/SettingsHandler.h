@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -118,6 +119,13 @@ public:
     // Afterwards the file is one this build keeps, so what is written into
     // it next survives the station's next start.
     void applyStartupRule();
+    // What the last replacement of the file by the defaults took from the
+    // operator, in words for the window: the file, why it was replaced, the
+    // kept copy, and what went back to its default (by name only: a key's
+    // value may be a secret). Empty when nothing was replaced, or when the
+    // replaced file held only the defaults. Taken once: the window says it
+    // once, and the next reader gets nothing.
+    Q_INVOKABLE QString takeReplacedNotice();
     Q_INVOKABLE void readGeneralSettingsData();
     Q_INVOKABLE QString getSoftwareVersionFlag();
     Q_INVOKABLE void setDroneID(const QString &droneID);
@@ -224,6 +232,9 @@ private:
     explicit SettingsHandler(QObject *parent = nullptr);
     // Builds the default array (six elements, or seven with "twoFactorAuth").
     QJsonArray defaultContent(bool withTwoFactor);
+    // The keys of a stored array whose values the defaults do not hold (its
+    // build number aside), in the file's order.
+    QStringList keysAwayFromDefaults(const QJsonArray &stored);
     // Keeps a copy of the current file as "<file><tag>", or under a stamped
     // name when that is taken: an earlier copy is never replaced or deleted.
     // The name used; empty when no copy could be made.
@@ -264,6 +275,7 @@ private:
     QString m_dgcaPilotEmailId;
     int m_twoFAFlag = 0;
     QString m_twoFactorProblem;
+    QString m_replacedNotice;
     int m_initialSetupFlag = 0;
     QString m_wizardSaveProblem;
 };

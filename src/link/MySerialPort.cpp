@@ -528,6 +528,11 @@ bool MySerialPort::stillMarked(const VehicleMark &mark) const
 {
     if (!vehicleOnLink() || mark.epoch != m_vehicle.epoch())
         return false;
+    // A mark that holds no identity matches nothing: a vehicle that never
+    // said who it is cannot be told from the one that takes the link after
+    // it with no gap, whatever that one says later.
+    if (!mark.who.any())
+        return false;
     // A piece it gave later (its drone id answered) is no change; one it
     // gave then must still be the same.
     const ActionProof::Identity now = provingIdentity();
@@ -730,6 +735,7 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
     // Who is there is asked of every vehicle that may be; the rest goes to
     // the proven one alone (UdpTransport).
     const QString paramSet = question ? QString() : paramSetName(unmaskedCopy.constData(), unmaskedCopy.size());
+    const int commanderWord = question ? -1 : commanderWordOf(unmaskedCopy.constData(), unmaskedCopy.size());
     const qint64 written = question ? m_transport->writeQuestion(data, length) : m_transport->write(data, length);
     if (question && written > 0)
         noteQuestion(unmasked.constData(), unmasked.size());
@@ -739,7 +745,17 @@ qint64 MySerialPort::writeFrame(char *data, qint64 length)
         m_vehicle.params().unconfirmedWrites().left(paramSet);
         emit paramWriteLeft(paramSet);
     }
+    if (commanderWord >= 0 && written > 0)
+        emit commanderRequestLeft(commanderWord);
     return written;
+}
+
+int MySerialPort::commanderWordOf(const char *data, qint64 length)
+{
+    IdentityGate::Frame f;
+    if (length <= 0 || !IdentityGate::parse(data, length, &f) || f.msgId != MAVLINK_MSG_ID_COMMANDER_COMMAND)
+        return -1;
+    return IdentityGate::field<uint16_t>(f, 24);
 }
 
 QString MySerialPort::paramSetName(const char *data, qint64 length)

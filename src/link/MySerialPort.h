@@ -415,7 +415,10 @@ public:
     // be told from the next one, and a job that must know whose it is would
     // stop after the vehicle already acted); and, for a box opened on a
     // vehicle (`openedOn`), only that vehicle in that epoch (a silence, a
-    // reboot or another vehicle since makes it another job's).
+    // reboot or another vehicle since makes it another job's). A box opened
+    // on a vehicle that had not said who it is serves no vehicle: its mark
+    // matches none (OtherVehicle), as the next vehicle may have taken the
+    // link with no sign.
     enum class JobRefusal { None, NoVehicle, Identifying, Unknown, OtherVehicle };
     JobRefusal jobRefusal(const VehicleMark *openedOn = nullptr) const;
     // The vehicle proves it is still the one `mark` names, as an action held
@@ -504,6 +507,11 @@ signals:
     // A PARAM_SET of the name left the writer for the vehicle: the wait for
     // its echo counts from now.
     void paramWriteLeft(const QString &paramId);
+    // A request of the vehicle command channel (its word) left the writer
+    // for the vehicle: a job that tells of its start does so from now, not
+    // where a page asked for it (the request may have waited for the
+    // vehicle's proof, and may never leave).
+    void commanderRequestLeft(int word);
     // A file-transfer request the writer held for the vehicle's proof never
     // left: `words` say why; no acknowledgement is to be waited for.
     void fileRequestDropped(const QString &words);
@@ -595,6 +603,8 @@ private:
     void noteQuestion(const char *data, qint64 length);
     // The name a PARAM_SET frame (unmasked) writes; empty for any other frame.
     static QString paramSetName(const char *data, qint64 length);
+    // The word of a vehicle command channel request; -1 for any other frame.
+    static int commanderWordOf(const char *data, qint64 length);
     // Who the frames written now are for.
     ActionProof::Identity provingIdentity() const;
     // A check of proveSameVehicle: asked now, or kept for the end of a doubt.

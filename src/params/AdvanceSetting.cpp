@@ -45,6 +45,15 @@ AdvanceSetting::AdvanceSetting(QObject *parent)
                 else if (number == CommandSender::commanderNumber(TESK_COMMANDER::kCmdFlashFram))
                     emit framFlashEnded(outcome, text, answer);
             });
+    // A job's start is told once its request left, after the vehicle's
+    // proof at the moment of acting; a request held and dropped never
+    // started anything.
+    connect(MySerialPort::getInstance(), &MySerialPort::commanderRequestLeft, this, [this](int word) {
+        if (word == TESK_COMMANDER::kCmdFirmwareBackup)
+            emit firmwareBackupLeft();
+        else if (word == TESK_COMMANDER::kCmdFlashFram)
+            emit framFlashLeft();
+    });
     connect(WriteEffectsModel::instance(), &WriteEffectsModel::heldAnswered, this,
             &AdvanceSetting::onHeldAnswered);
 }
@@ -348,7 +357,10 @@ void AdvanceSetting::sendFirmwareBackupRq()
         key = "backupVehicleUnknown";
         break;
     case MySerialPort::JobRefusal::OtherVehicle:
-        key = "backupOtherVehicle";
+        // Opened on a vehicle that never said who it is, in this epoch: the
+        // vehicle on the link may be another that came with no sign.
+        key = box.epoch == link->vehicle().epoch() && !box.who.any() ? "backupOpenedOnUnknown"
+                                                                      : "backupOtherVehicle";
         break;
     }
     if (key) {

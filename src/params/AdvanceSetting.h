@@ -136,7 +136,8 @@ public:
     // its firmware and FRAM to its card over its earlier copies, so the
     // request leaves only for a vehicle the backup can serve
     // (MySerialPort::jobRefusal): one on the link, not in doubt, that said
-    // who it is, and the one the backup's box was opened on, in that epoch.
+    // who it is, and the one the backup's box was opened on, in that epoch
+    // (a box opened before the vehicle said who it is serves none).
     // Any other ends at once in words with nothing sent
     // (firmwareBackupEnded, LinkClosed and the words).
     Q_INVOKABLE void sendFirmwareBackupRq();
@@ -222,6 +223,10 @@ signals:
     // these, not for a bound of their own.
     void firmwareBackupEnded(int outcome, QString words, QString answer);
     void framFlashEnded(int outcome, QString words, QString answer);
+    // The backup's and the FRAM flash's request left for the vehicle (the
+    // proof of who it is passed): only then did the job start.
+    void firmwareBackupLeft();
+    void framFlashLeft();
 
 private:
     explicit AdvanceSetting(QObject *parent = nullptr);

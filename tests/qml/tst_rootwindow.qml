@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import HandleMavlinkResponseLib 1.0
+import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import UIUpdaterLib 1.0
 import WriteEffectsLib 1.0
@@ -187,5 +188,39 @@ StationCase {
         compare(stack().currentItem, login)
         compare(stack().depth, 1)
         verify(!window.navBar.visible)
+    }
+    // A settings file the operator filled, replaced at the start by the
+    // defaults (another build's, another shape): the next window says so
+    // once, naming the file, the kept copy and what went back to its
+    // default (by name, never a value); a window after it says nothing.
+    function test_replacedSettingsSaidOnceInTheWindow_data() {
+        return [
+            { tag: "other build", kind: "other build", names: "cloudHost, cloudPort, installerPublicKey",
+              key: "settingsReplacedOtherBuild" },
+            { tag: "other shape", kind: "other shape", names: "", key: "settingsReplacedOtherShape" }
+        ]
+    }
+    function test_replacedSettingsSaidOnceInTheWindow(data) {
+        verify(settingsBench.startWith(data.kind))
+        var component = Qt.createComponent("qrc:/MainWindowStackView.qml")
+        var started = createTemporaryObject(component, testCase)
+        verify(started !== null)
+        var box = findChild(started, "settingsReplacedMessage")
+        tryCompare(box, "opened", true)
+        var shown = findChild(box, "messageDescriptionText").text
+        var head = LocalStrings.getLocalTextValue(data.key)
+        verify(shown.indexOf(head.substring(0, head.indexOf("%1"))) === 0, shown)
+        verify(shown.indexOf(settingsBench.settingsPath()) >= 0, shown)
+        verify(shown.indexOf(settingsBench.keptCopy()) >= 0, shown + " / " + settingsBench.keptCopy())
+        if (data.names !== "")
+            verify(shown.indexOf(data.names) >= 0, shown)
+        verify(shown.indexOf(settingsBench.keyText()) < 0, shown)
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        // Said once: the next window, which would show it as it is made,
+        // has nothing to say.
+        var next = createTemporaryObject(component, testCase)
+        verify(!findChild(next, "settingsReplacedMessage").visible)
+        settingsBench.removeAll()
     }
 }

@@ -4,6 +4,7 @@ import FirmwareUploaderLib 1.0
 import FileManagerLib 1.0
 import AdvanceSettingLib 1.0
 import CommandSenderLib 1.0
+import LinkLifetimeLib 1.0
 import LocalStringsLib 1.0
 import SerialPortLib 1.0
 import StyleGlobalConstsLib 1.0
@@ -34,6 +35,9 @@ Column {
     // vehicle's answers belong to it.
     property bool sendingFram: false
     property bool flashingFram: false
+    // The flash request left for the vehicle (after its proof of who it is):
+    // from then on a silence leaves the FRAM not confirmed, not unwritten.
+    property bool framAsked: false
     // The drone of the backup the steps take, as the file manager last said.
     property string backupDrone: FileManager.getBackupDroneId()
 
@@ -102,6 +106,7 @@ Column {
             return
         }
         flashingFram = true
+        framAsked = false
         entry(true, text("framFlashChecking"))
     }
 
@@ -121,7 +126,16 @@ Column {
             return text("framFlashDone")
         if (outcome === CommandSender.Refused)
             return text("framFlashNotDone").arg(answer !== "" ? answer : words)
-        return text(outcome === CommandSender.Unanswered ? "framNoAnswer" : "framLinkClosed")
+        return outcome === CommandSender.Unanswered ? text("framNoAnswer") : vehicleEndLine()
+    }
+
+    // The vehicle's end as its state shows it: silent on a link still open
+    // after the request left is not confirmed (it may have written it);
+    // "closed" only for a link that closed.
+    function vehicleEndLine() {
+        if (LinkLifetime.endReason !== LinkLifetime.VehicleSilent)
+            return text("framLinkClosed")
+        return framAsked ? text("framNotConfirmedSilent") : text("framSilentBeforeAsked")
     }
 
     Connections {
@@ -151,15 +165,20 @@ Column {
         function onFramProofEnded(proven, words) {
             if (!flashBrowse.flashingFram)
                 return
-            if (proven)
-                flashBrowse.entry(true, flashBrowse.text("framFlashRequested"))
-            else
+            // Proven, the request is on its way: it is asked once it left.
+            if (!proven)
                 flashBrowse.endFlash(false, words)
         }
     }
 
     Connections {
         target: AdvanceSetting
+        function onFramFlashLeft() {
+            if (!flashBrowse.flashingFram || flashBrowse.framAsked)
+                return
+            flashBrowse.framAsked = true
+            flashBrowse.entry(true, flashBrowse.text("framFlashRequested"))
+        }
         function onFramFlashEnded(outcome, words, answer) {
             if (flashBrowse.flashingFram)
                 flashBrowse.endFlash(outcome === CommandSender.Accepted,
@@ -172,11 +191,10 @@ Column {
         function onVehicleLinkClosed() {
             if (flashBrowse.sendingFram) {
                 flashBrowse.sendingFram = false
-                flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(flashBrowse.text("framLinkClosed")))
+                flashBrowse.entry(false, flashBrowse.text("framNotSent").arg(flashBrowse.vehicleEndLine()))
             }
-            // Before the flash was asked (the outcome line's end tells the rest).
             if (flashBrowse.flashingFram)
-                flashBrowse.endFlash(false, flashBrowse.text("framLinkClosed"))
+                flashBrowse.endFlash(false, flashBrowse.vehicleEndLine())
         }
     }
 

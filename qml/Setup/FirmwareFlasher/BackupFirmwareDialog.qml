@@ -21,12 +21,16 @@ import "../.."
 // The vehicle's part ends as the outcome line's does (finished, refused, no
 // progress within the command path's bound, link closed, or never asked of
 // it: the station's refusal, with no words of the vehicle's, says why it
-// was not sent), and the action log keeps each end beside the start.
+// was not sent), and the action log keeps each end beside the start. The
+// start is logged only once the request left for the vehicle, after its
+// proof of who it is (AdvanceSetting.firmwareBackupLeft): a request held
+// for that proof and dropped ends as "not started".
 // The box belongs to the vehicle and epoch it opened on: Start asks the
 // backup only of that vehicle, and only once it said who it is
 // (AdvanceSetting.sendFirmwareBackupRq); any other is refused in words
 // before anything is sent, since the vehicle would copy its pieces over
-// its earlier ones for a backup the station cannot finish.
+// its earlier ones for a backup the station cannot finish. A box opened on
+// a vehicle that had not said who it is serves no vehicle.
 Dialog {
     id: backupDialog
     objectName: "backupFirmwareDialog"
@@ -64,19 +68,16 @@ Dialog {
         return LocalStrings.getLocalTextValue(key)
     }
 
-    // True while Start hands the request over: a refusal within that call
-    // was the station's, before anything left.
-    property bool asking: false
+    // The request of this run left for the vehicle: until then, an end is
+    // the station's refusal (never sent), not the backup's failure.
+    property bool requestLeft: false
 
     function start() {
         step = 1
+        requestLeft = false
         statusText = text("firmBackupInProgress")
         FileManager.markBackupVehicle()
-        asking = true
         AdvanceSetting.sendFirmwareBackupRq()
-        asking = false
-        if (step === 1)
-            GCSLogs.logAction("Firmware backup started")
     }
 
     function cancel() {
@@ -92,7 +93,7 @@ Dialog {
 
     function fail(description) {
         if (busy)
-            GCSLogs.logAction((asking ? "Firmware backup not started: " : "Firmware backup failed: ") + description)
+            GCSLogs.logAction((requestLeft ? "Firmware backup failed: " : "Firmware backup not started: ") + description)
         step = 0
         statusText = description
         resultMessage.retry = false
@@ -159,6 +160,12 @@ Dialog {
 
     Connections {
         target: AdvanceSetting
+        function onFirmwareBackupLeft() {
+            if (backupDialog.step !== 1 || backupDialog.requestLeft)
+                return
+            backupDialog.requestLeft = true
+            GCSLogs.logAction("Firmware backup started")
+        }
         function onFirmwareBackupEnded(outcome, words, answer) {
             if (backupDialog.step !== 1)
                 return

@@ -464,6 +464,65 @@ public:
                        << FileManager::instance()->operation();
         return back;
     }
+    // Another drone takes the link of a vehicle that never said who it is,
+    // with no gap (the same boot time, no silence), and answers both
+    // questions: its own uid and `droneId`. True once the station holds its
+    // identity in the same epoch (no sign of a change was seen).
+    Q_INVOKABLE bool answerAsAnotherWithNoGap(const QString &droneId)
+    {
+        if (!m_vehicle || !m_commander)
+            return false;
+        MySerialPort *link = MySerialPort::getInstance();
+        const int epoch = link->vehicle().epoch();
+        m_vehicle->setUid(m_vehicle->uid() + 1000);
+        m_commander->setDroneId(droneId.toUtf8());
+        setAnswersWhoItIs(true);
+        link->identityPace().askNow();
+        const bool known = QTest::qWaitFor([link, droneId] {
+            return link->vehicle().uid() != 0 && link->vehicle().answeredDroneId() == droneId
+                && !link->vehicleIdentifying();
+        }, 15000);
+        if (!known || link->vehicle().epoch() != epoch)
+            qWarning() << "Not taken as" << droneId << "in the same epoch: uid" << link->vehicle().uid() << "drone"
+                       << link->vehicle().answeredDroneId() << "epoch" << epoch << "->" << link->vehicle().epoch();
+        return known && link->vehicle().epoch() == epoch;
+    }
+    // The vehicle writes the FRAM it is told to and then falls silent (it
+    // hears nothing more, its report of the write is lost, and one last
+    // frame of its own is all the station hears after the word), the link
+    // staying open. The station's bound on a silent vehicle, out of the
+    // suite's way otherwise, is shortened from that word on, to a second:
+    // the silence ends the vehicle before the station doubts who it is.
+    // Off: it hears again, and the bound is the suite's again.
+    Q_INVOKABLE void setSilentAfterFramWord(bool on)
+    {
+        disconnect(m_silenceHook);
+        if (m_vehicle)
+            m_vehicle->setDeaf(false);
+        MySerialPort *link = MySerialPort::getInstance();
+        if (m_unitBeforeSilence > 0)
+            link->setTimeUnitMs(std::exchange(m_unitBeforeSilence, 0));
+        if (!on || !m_commander)
+            return;
+        m_silenceHook = connect(m_commander, &SimCommander::commandReceived, this, [this, link](uint16_t word) {
+            if (word != SimCommander::kWordFlashFram)
+                return;
+            disconnect(m_silenceHook);
+            m_unitBeforeSilence = link->timeUnitMs();
+            const qint64 units = qMax(1, link->telemetryIntervalMs() / link->timeUnitMs());
+            link->setTimeUnitMs(int(qMax<qint64>(1, 1000 / units)));
+            m_vehicle->dropNext(MAVLINK_MSG_ID_STATUSTEXT);
+            m_vehicle->setDeaf(true);
+            // After its report (dropped): the station's bound counts from it.
+            QTimer::singleShot(0, m_vehicle, [this] { m_vehicle->sendStatusText(QStringLiteral("going quiet")); });
+        });
+    }
+    // The last vehicle ended by its silence, the link not closed by anyone.
+    Q_INVOKABLE bool vehicleSilent() const
+    {
+        return LinkLifetime::getInstance()->endReason() == LinkLifetime::VehicleSilent
+            && !MySerialPort::getInstance()->vehicleOnLink();
+    }
     // Everything the station wrote so far has reached the vehicle: a
     // heartbeat written now arrived (one ordered stream).
     Q_INVOKABLE bool vehicleHeardAllSent()
@@ -896,6 +955,8 @@ private:
     bool m_backupRefused = false;
     QList<QMetaObject::Connection> m_swapHooks;
     bool m_swapped = false;
+    QMetaObject::Connection m_silenceHook;
+    int m_unitBeforeSilence = 0;
     int m_fileStatus = 0;
     PortPanel m_panel;
     std::unique_ptr<SimBootloader> m_sim;

@@ -161,6 +161,7 @@ StationCase {
         firmwareRig.setOperatorTokenValid(true)
         firmwareRig.setCatalogueHashWrong(false)
         firmwareRig.forgetBackupFlashed()
+        firmwareRig.setSilentAfterFramWord(false)
     }
 
     function test_upgradeFlashesTheCatalogueEntryForTheBoard() {
@@ -685,7 +686,9 @@ StationCase {
         compare(findChild(dialog.contentItem, "backupStatusText").text, text)
         compare(CommandSender.lastText, text)
         verify(findChild(dialog.contentItem, "backupStartButton").enabled)
-        verify(loggedActions().indexOf("Firmware backup failed: " + text) >= 0, loggedActions().join(" | "))
+        // The drone's action log keeps the press as one that never started.
+        compare(loggedActions().filter(function(a) { return a.indexOf("Firmware backup") === 0 }),
+                ["Firmware backup not started: " + text])
         // Nothing of the backup reached the vehicle, later either.
         wait(firmwareRig.proofBoundMs())
         compare(firmwareRig.vehicleWords().indexOf(30), -1, "waited " + waited + " ms")
@@ -749,6 +752,45 @@ StationCase {
         compare(firmwareRig.vehicleWords().indexOf(30), -1)
         var backupName = LocalStrings.getLocalTextValue("cmdNameFirmwareBackup")
         compare(outcomeTexts().filter(function(t) { return t.indexOf(backupName) >= 0 }), [])
+        compare(firmwareRig.backupFileCount(), files)
+        compare(firmwareRig.backupAttemptCount(), attempts)
+        verify(!firmwareRig.backupPiecesPresent())
+        box.okButtonClickSignal()
+        tryCompare(box, "visible", false)
+        mouseClick(findChild(dialog.contentItem, "backupCancelButton"))
+        tryCompare(dialog, "visible", false)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The dialog opened on a vehicle that never said who it is; another
+    // drone takes the link with no gap and answers who it is: Start is
+    // refused for it, in words that say the dialog was opened on a vehicle
+    // that could not be told from it; nothing is sent, written or uploaded.
+    function test_backupOpenedOnAnUnknownVehicleServesNoOther() {
+        verify(firmwareRig.prepareBackup(false))
+        firmwareRig.setBackupRefused(false)
+        verify(firmwareRig.signInOperator())
+        verify(firmwareRig.connectUnidentifiedVehicle())
+        var files = firmwareRig.backupFileCount()
+        var attempts = firmwareRig.backupAttemptCount()
+        var page = openPage("FirmwareUpgrade")
+        var automatic = page.session.modePage
+        mouseClick(findChild(automatic, "backupFirmwareButton"))
+        var dialog = automatic.backupDialog
+        tryCompare(dialog, "opened", true)
+        verify(firmwareRig.answerAsAnotherWithNoGap("OX-DEMO-0002"))
+        compare(MySerialPort.droneIdProperty, "OX-DEMO-0002")
+        var logged = loggedActions().length
+        mouseClick(findChild(dialog.contentItem, "backupStartButton"))
+        var box = findChild(dialog, "backupResultMessage")
+        tryCompare(box, "visible", true, 20000)
+        var words = LocalStrings.getLocalTextValue("backupOpenedOnUnknown")
+        compare(findChild(box, "messageDescriptionText").text, words)
+        compare(findChild(dialog.contentItem, "backupStatusText").text, words)
+        verify(findChild(dialog.contentItem, "backupStartButton").enabled)
+        compare(loggedActions().slice(logged), ["Firmware backup not started: " + words])
+        verify(firmwareRig.vehicleHeardAllSent())
+        compare(firmwareRig.vehicleWords().indexOf(30), -1)
         compare(firmwareRig.backupFileCount(), files)
         compare(firmwareRig.backupAttemptCount(), attempts)
         verify(!firmwareRig.backupPiecesPresent())
@@ -1753,6 +1795,61 @@ StationCase {
         verify(logText(session).indexOf("FRAM flashing completed.") < 0)
         firmwareRig.setCommandWait(0)
         firmwareRig.setVehicleFramSilent(false)
+        firmwareRig.disconnectVehicle()
+    }
+
+    // The vehicle writes the FRAM it was asked to and falls silent before it
+    // reports it, the link staying open: on the connection page's job and
+    // on "Flash FRAM" by hand, the end says the flash is not confirmed
+    // because the vehicle stopped answering, never that it failed or that
+    // the link closed.
+    function test_framFlashWithTheVehicleSilentAfterTheRequest_data() {
+        return [
+            { tag: "connection page", page: "connection",
+              words: LocalStrings.getLocalTextValue("framFlashNotConfirmed") + "\n"
+                     + LocalStrings.getLocalTextValue("framVehicleSilent") },
+            { tag: "by hand", page: "hand", words: LocalStrings.getLocalTextValue("framNotConfirmedSilent") }
+        ]
+    }
+    function test_framFlashWithTheVehicleSilentAfterTheRequest(data) {
+        verify(firmwareRig.connectVehicle())
+        verify(firmwareRig.prepareFram())
+        var shown = ""
+        if (data.page === "connection") {
+            makeWindow("Item", true)
+            var connection = window.connectionPage
+            connection.framFlashDelayMs = 50
+            tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+            verify(firmwareRig.clearVehicleFram())
+            firmwareRig.markBackupFlashed()
+            firmwareRig.setSilentAfterFramWord(true)
+            var dialog = openFramDialog(connection)
+            mouseClick(findChild(dialog.contentItem, "framStartButton"))
+            var box = findChild(connection, "framSuccessMessage")
+            tryCompare(box, "opened", true, 20000)
+            shown = box.messageDescription
+            verify(!connection.framJob)
+            box.okButtonClickSignal()
+        } else {
+            var page = openPage("FlashFirmwareDialog")
+            var session = page.session
+            tryVerify(function() { return firmwareRig.ftpIdle() }, 10000)
+            sendWholeFram(session)
+            firmwareRig.setSilentAfterFramWord(true)
+            pressFlashFram(session)
+            waitLog(session, "FRAM flash asked of the vehicle.")
+            waitLog(session, data.words, 20000)
+            verify(!session.browse.flashingFram)
+            shown = logText(session).substring(logText(session).indexOf("FRAM flash asked of the vehicle."))
+        }
+        compare(firmwareRig.framWrittenByVehicle(), "3000")
+        verify(firmwareRig.vehicleSilent(), "the vehicle is silent on a link still open")
+        if (data.page === "connection")
+            compare(shown, data.words)
+        verify(shown.indexOf(LocalStrings.getLocalTextValue("framFlashFailed")) < 0, shown)
+        verify(shown.indexOf(LocalStrings.getLocalTextValue("framLinkClosed")) < 0, shown)
+        verify(shown.indexOf("closed") < 0 && shown.indexOf("failed") < 0, shown)
+        firmwareRig.setSilentAfterFramWord(false)
         firmwareRig.disconnectVehicle()
     }
 
