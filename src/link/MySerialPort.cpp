@@ -1909,26 +1909,37 @@ void MySerialPort::resumeIfReturned()
     if (!m_return.kept() || !m_vehicle.confirmed() || !m_vehicle.heard())
         return;
     const VehicleReturn::Who now {m_vehicle.uid(), m_vehicle.answeredDroneId()};
+    // What waited for the vehicle as it was (a question it was asked) ends
+    // at the first sign that this is not it; naming the newcomer may take
+    // its further answers.
+    if (m_return.plainlyNotBack(now, m_vehicle.bootMsNow()) && m_return.firstNotBack())
+        emit vehicleNotResumed();
     // It has the time a vehicle in doubt has to say who it is.
     const int answerMs = m_vehicle.timings().identityBoundMs;
     const VehicleReturn::Verdict verdict = m_return.judge(now, m_vehicle.bootMsNow(), answerMs);
     switch (verdict) {
     case VehicleReturn::Verdict::Undecided:
         return;
-    case VehicleReturn::Verdict::Other:
+    case VehicleReturn::Verdict::Other: {
         // Named by its own drone id once it gave one, or had the time to.
         if (now.droneId.isEmpty() && !m_return.answered(answerMs))
             return;
+        const bool notBackUnsaid = m_return.firstNotBack();
         sayReturn(verdict);
         dropReturn();
-        emit vehicleNotResumed();
+        if (notBackUnsaid)
+            emit vehicleNotResumed();
         return;
-    case VehicleReturn::Verdict::Restarted:
+    }
+    case VehicleReturn::Verdict::Restarted: {
+        const bool notBackUnsaid = m_return.firstNotBack();
         sayReturn(verdict);
         dropReturn();
-        emit vehicleNotResumed();
+        if (notBackUnsaid)
+            emit vehicleNotResumed();
         sayFollowed();
         return;
+    }
     case VehicleReturn::Verdict::Same:
         break;
     }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 // What the station keeps of a vehicle that went away while it may come back
 // without the operator's help: its telemetry stopped on a link that stays
@@ -77,11 +78,13 @@ public:
         m_home = home;
         m_state = state;
         m_rebooting = rebooting;
+        m_notBackSaid = false;
     }
     void drop()
     {
         m_kept = false;
         m_heard.invalidate();
+        m_notBackSaid = false;
     }
     bool kept() const { return m_kept; }
     const Home &home() const { return m_home; }
@@ -123,6 +126,22 @@ public:
         return Verdict::Same;
     }
 
+    // Whether what the vehicle now on the link said already shows it is not
+    // the kept vehicle as it was (an answer that disagrees, a clock gone
+    // back), before every piece is in: what waited for that vehicle can end
+    // at once, while the words that name the newcomer wait for its answers.
+    bool plainlyNotBack(const Who &now, double bootMsNow) const
+    {
+        if (m_who.uid != 0 && now.uid != 0 && now.uid != m_who.uid)
+            return true;
+        if (!m_who.droneId.isEmpty() && !now.droneId.isEmpty() && now.droneId != m_who.droneId)
+            return true;
+        return m_bootMs >= 0 && bootMsNow >= 0 && bootMsNow < m_bootMs;
+    }
+    // True the first time it is called for this kept vehicle: "not back" is
+    // said once, however many frames it takes to name the newcomer.
+    bool firstNotBack() { return !std::exchange(m_notBackSaid, true); }
+
     // Whether the vehicle now on the link had `answerMs` to answer since it
     // was first judged.
     bool answered(int answerMs) const { return m_heard.isValid() && m_heard.elapsed() >= answerMs; }
@@ -136,4 +155,5 @@ private:
     Home m_home;
     State m_state;
     bool m_rebooting = false;
+    bool m_notBackSaid = false;
 };

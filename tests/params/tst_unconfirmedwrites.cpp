@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -381,7 +382,14 @@ private slots:
             {"actionParamChanged", "the action log's row of a write, held by ParamEchoRows and logged only "
                                    "once the vehicle's echo of that write came (ParamConfirmation::echoes)"},
             {"framHandQuestion", "a question asked before the FRAM is flashed (the backup's date is when it "
-                                 "was written): it claims nothing was done"}};
+                                 "was written): it claims nothing was done"},
+            {"settingsReplacedOtherBuild", "the station's own settings file replaced at its start: it speaks of "
+                                           "no write to the vehicle"},
+            // One file may use the words where the judgement is the
+            // confirmation's own, named file by file.
+            {"SprayingConfiguration.cpp:paramsConfirmedOnly",
+             "the pump's outcome names only the writes whose answer ParamConfirmation::echoes "
+             "took as the value sent"}};
 
         QStringList found;
         for (auto f = sources.constBegin(); f != sources.constEnd(); ++f) {
@@ -394,7 +402,8 @@ private slots:
                 auto m = quoted.globalMatch(line);
                 while (m.hasNext()) {
                     const QString key = m.next().captured(1);
-                    if (!success.contains(key) || elsewhere.contains(key))
+                    if (!success.contains(key) || elsewhere.contains(key)
+                        || elsewhere.contains(QFileInfo(f.key()).fileName() + QLatin1Char(':') + key))
                         continue;
                     const QString literal = QRegularExpression::escape(QLatin1Char('"') + key + QLatin1Char('"'));
                     const QRegularExpression compared(
