@@ -58,7 +58,8 @@ endfunction()
 function(skyhold_add_test)
   cmake_parse_arguments(T "PARTS" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+  # Every suite may point the station at a server that is not there.
+  target_link_libraries(${T_NAME} PRIVATE Qt5::Test sk_refusingport ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
       SKYHOLD_TESTDATA_DIR="${SKYHOLD_TESTDATA_DIR}"
       SKYHOLD_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

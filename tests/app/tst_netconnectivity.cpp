@@ -6,9 +6,9 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QtTest>
 
+#include "RefusingPort.h"
 #include "HttpServer.h"
 #include "PackedZeros.h"
 #include "NetConnectivity.h"
@@ -30,10 +30,7 @@ void writeProbeSetting(const QJsonValue &value)
 // A port on 127.0.0.1 that nobody listens on.
 quint16 closedPort()
 {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
+    return refusingTcpPort();
 }
 } // namespace
 

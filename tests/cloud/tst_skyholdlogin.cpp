@@ -18,6 +18,7 @@
 #include "CloudRequest.h"
 #include "CloudTestSupport.h"
 #include "LocalStrings.h"
+#include "RefusingPort.h"
 
 using CloudTest::LoginRecorder;
 using Reply = SimCloud::Reply;
@@ -162,8 +163,9 @@ private slots:
         CloudTest::pointAt(m_cloud, 300);
         m_cloud.setReply("POST", "/login", Reply::failing(SimCloud::Fault::Silent));
         if (closedPort) {
-            const quint16 port = m_cloud.port();
-            m_cloud.stop();
+            const quint16 port = refusingTcpPort();
+            SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), port);
+            ServerApiConfig::instance()->resetFromSettings();
             words = words.arg(QStringLiteral("127.0.0.1")).arg(port);
         }
         LoginRecorder recorder(login());

@@ -1,4 +1,5 @@
 #include "ConfigBench.h"
+#include "RefusingPort.h"
 
 #include "ParamConfirmation.h"
 
@@ -89,14 +90,13 @@ void ConfigBench::resetSettings()
     QFile::remove(SettingsHandler::settingsFileName());
     settings->createDefaultGeneralSettingsData();
     // The probe of the setup group: a port nobody listens on, on this machine.
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 closed = refusingTcpPort();
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+                              QStringLiteral("http://127.0.0.1:%1/").arg(closed));
     // The cloud too: the uploads a closed link starts fail here, at once.
     settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kSchemeKey), QStringLiteral("http"));
     settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kHostKey), QStringLiteral("127.0.0.1"));
-    settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), int(closed.serverPort()));
+    settings->writeKeyedValue(QString::fromLatin1(ServerApiConfig::kPortKey), int(closed));
     ServerApiConfig::instance()->resetFromSettings();
     // And the firmware servers: a page that fetches a firmware list on
     // opening fails here, never reaching beyond this machine.
@@ -105,7 +105,7 @@ void ConfigBench::resetSettings()
         const FirmwareServers::Keys k = FirmwareServers::keys(server);
         settings->writeKeyedValue(QString::fromLatin1(k.scheme), QStringLiteral("http"));
         settings->writeKeyedValue(QString::fromLatin1(k.host), QStringLiteral("127.0.0.1"));
-        settings->writeKeyedValue(QString::fromLatin1(k.port), int(closed.serverPort()));
+        settings->writeKeyedValue(QString::fromLatin1(k.port), int(closed));
     }
 }
 

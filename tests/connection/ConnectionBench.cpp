@@ -1,9 +1,9 @@
 #include "ConnectionBench.h"
+#include "RefusingPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 #include "CommLinkSettings.h"
@@ -66,11 +66,8 @@ void ConnectionBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey), linkMask());
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), commandOffset());
     // The probe of the first-use steps: a port nobody listens on, on this machine.
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+                              QStringLiteral("http://127.0.0.1:%1/").arg(refusingTcpPort()));
     // The cloud on this machine: an upload waits for its answer.
     m_cloud = std::make_unique<HttpServer>();
     if (m_cloud->start()) {
@@ -378,12 +375,7 @@ QVariant ConnectionBench::storedDisconnectTime() const
 
 int ConnectionBench::closedTcpPort() const
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const int port = probe.serverPort();
-    probe.close();
-    return port;
+    return refusingTcpPort();
 }
 
 bool ConnectionBench::linkOpen() const
@@ -425,9 +417,7 @@ void ConnectionBench::setScanDevices(const QStringList &namesAndAddresses, const
 
 void ConnectionBench::refuseBluetooth(const QString &address)
 {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    FakeBluetooth::setDevicePort(address, closed.serverPort());
+    FakeBluetooth::setDevicePort(address, refusingTcpPort());
 }
 
 void ConnectionBench::applyTheme(bool dark)

@@ -18,11 +18,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTcpServer>
 
 #include <csignal>
 #include <memory>
 
+#include "RefusingPort.h"
 #include "CloudRequest.h"
 #include "FileDownloads.h"
 #include "FirmwareServers.h"
@@ -96,10 +96,7 @@ const QList<QPair<Site, QString>> &siteFiles()
 // A port on 127.0.0.1 that nobody listens on.
 quint16 closedPort()
 {
-    QTcpServer s;
-    if (!s.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return s.serverPort();
+    return refusingTcpPort();
 }
 
 } // namespace

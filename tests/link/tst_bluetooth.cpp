@@ -13,6 +13,7 @@
 #include "BluetoothConfiguration.h"
 #include "BluetoothLink.h"
 #include "FakeBluetooth.h"
+#include "RefusingPort.h"
 #include "LinkTestSupport.h"
 #include "MySerialPort.h"
 #include "SimVehicle.h"
@@ -331,11 +332,10 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, listening);
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        if (!listening)
-            closed.close();
+        QTcpServer listener;
+        if (listening)
+            QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = listening ? listener.serverPort() : refusingTcpPort();
         FakeBluetooth::setDevicePort(kAddrA, port);
         if (address.isEmpty()) {
             // A fresh configuration has no choice; the shared one forgets it

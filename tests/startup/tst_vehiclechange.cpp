@@ -5,10 +5,10 @@
 // vehicle shows only its own.
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "RefusingPort.h"
 #include "AllSensorListModel.h"
 #include "BatteryModel.h"
 #include "CameraGimbleController.h"
@@ -359,10 +359,8 @@ private slots:
         m_sim.reset();
 
         // A port nobody listens on.
-        QTcpServer closedPort;
-        QVERIFY(closedPort.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closedPort.serverPort();
-        closedPort.close();
+        const quint16 port = refusingTcpPort();
+        QVERIFY(port != 0);
         QSignalSpy refused(link(), &MySerialPort::showMessageBoxUnableToConnectSeralPort);
         link()->setHostPort(port);
         link()->openSerialPort();

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "LimitedProcess.h"
+#include "RefusingPort.h"
 #include "SimLogServer.h"
 #include "SimVehicle.h"
 
@@ -69,25 +70,12 @@ struct Ran
     QString err;
 };
 
-// A port nothing listens on, for the whole run: bound and never listening,
-// so every connection is refused, and no server of another suite running
-// beside this one can take it (a port given back could be, and the tools
+// A port nothing listens on, for the whole run (a port given back could be
+// taken by a server of another suite running beside this one, and the tools
 // pointed at it would then load that server's tiles).
 quint16 closedPort()
 {
-    static quint16 port = 0;
-    if (port != 0)
-        return port;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return 0;
-    port = ntohs(address.sin_port);
-    return port;
+    return refusingTcpPort();
 }
 
 // A DataFlash log as a flight controller writes it: the FMT record of FMT,

@@ -2,13 +2,13 @@
 
 #include <QFile>
 
+#include "RefusingPort.h"
 #include "GCSLogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTcpServer>
 
 #include "CloudTestSupport.h"
 #include "DemoCloud.h"
@@ -121,11 +121,8 @@ void LoginBench::setNoPhone(bool noPhone)
 void LoginBench::setInternet(bool reachable)
 {
     quint16 port = m_probe->port();
-    if (!reachable) {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        port = closed.serverPort();
-    }
+    if (!reachable)
+        port = refusingTcpPort();
     SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
                                                     QStringLiteral("http://127.0.0.1:%1/probe").arg(port));
 }

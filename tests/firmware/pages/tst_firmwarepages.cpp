@@ -14,7 +14,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QTcpServer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQuickTest>
@@ -24,6 +23,7 @@
 
 #include <zlib.h>
 
+#include "RefusingPort.h"
 #include "TESK_COMMANDER.h"
 #include "../../cloud/CloudTestSupport.h"
 #include "../../cloud/ChannelTestSupport.h"
@@ -73,10 +73,8 @@ public:
         rig::pointFirmwareServersAt(m_server.port());
         // The root window's pages may ask whether the internet is there: a
         // port nobody listens on, on this machine, answers no.
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
         SettingsHandler::getInstance()->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                                                        QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
+                                                        QStringLiteral("http://127.0.0.1:%1/").arg(refusingTcpPort()));
         QVector<SyntheticManifest::Entry> catalogue;
         auto add = [&](const QString &platform, const QString &bl) {
             SyntheticManifest::Entry e;

@@ -1,4 +1,5 @@
 #include "SafetyBench.h"
+#include "RefusingPort.h"
 
 #include <QElapsedTimer>
 #include <cmath>
@@ -7,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSize>
-#include <QTcpServer>
 #include <QTest>
 
 #include "AdvanceSetting.h"
@@ -64,11 +64,8 @@ void SafetyBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey), linktest::wantedMask());
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), linktest::wantedOffset());
     // No internet probe leaves this machine: a port nobody listens on.
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+                              QStringLiteral("http://127.0.0.1:%1/").arg(refusingTcpPort()));
     MavlinkAdapter::getInstance()->setChecksumDelayMs(50);
     // As the station's start does: the parameter documentation, whose value
     // lists give a value no list entry stands for its meaning.

@@ -1,4 +1,5 @@
 #include "FlyBench.h"
+#include "RefusingPort.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -6,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <cmath>
@@ -69,11 +69,8 @@ void FlyBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey),
                               envInt("SKYHOLD_TEST_LINK_MASK"));
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), commandOffset());
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+                              QStringLiteral("http://127.0.0.1:%1/").arg(refusingTcpPort()));
     // As the station's start does: the parameter documentation, whose value
     // lists say which choices the vehicle's firmware still offers.
     AdvanceSetting::registerMetaDataFile(QStringLiteral(SKYHOLD_BINARY_DIR));

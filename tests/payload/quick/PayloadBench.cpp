@@ -1,9 +1,9 @@
 #include "PayloadBench.h"
+#include "RefusingPort.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSize>
-#include <QTcpServer>
 #include <QTest>
 
 #include "DispatchTestSupport.h"
@@ -37,11 +37,8 @@ void PayloadBench::prepare()
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kLinkByteMaskKey),
                               envInt("SKYHOLD_TEST_LINK_MASK"));
     settings->writeKeyedValue(QString::fromLatin1(LinkConstants::kCommandOffsetKey), commandOffset());
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
     settings->writeKeyedValue(QString::fromLatin1(NetConnectivity::kProbeUrlKey),
-                              QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort()));
-    closed.close();
+                              QStringLiteral("http://127.0.0.1:%1/").arg(refusingTcpPort()));
 }
 
 int PayloadBench::commandOffset() const
