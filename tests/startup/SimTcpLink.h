@@ -5,12 +5,15 @@
 // then on, the link is pointed at it and opened.
 
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 #include <memory>
 
 #include "../link/LinkWaitReport.h"
+#include "CommLinkSettings.h"
 #include "LinkConstants.h"
 #include "MySerialPort.h"
+#include "SerialPortLister.h"
 #include "SettingsHandler.h"
 #include "SimVehicle.h"
 #include "Vehicle.h"
@@ -37,6 +40,57 @@ inline bool openTo(SimVehicle &sim, int beatMs)
     link->setInterFace(MySerialPort::TcpKind);
     link->setHostAddr(QStringLiteral("127.0.0.1"));
     link->setHostPort(sim.tcpPort());
+    link->openSerialPort();
+    return true;
+}
+
+// The kinds of link the suites open to a vehicle.
+enum Transport { Tcp, Udp, Pty };
+
+// A UDP port free on this machine now, for the station to bind.
+inline quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
+}
+
+// The link opened over `transport` as the operator would open it: TCP to the
+// vehicle listening, UDP with the vehicle beating to the station's port, or
+// the vehicle's pseudo-terminal as the one serial port listed (at
+// `ptyBytesPerSecond` each way, 0: unbounded). Whether it could be set up;
+// the vehicle's answers are the caller's to wait for.
+inline bool openOver(SimVehicle &sim, int transport, int beatMs, int ptyBytesPerSecond = 0)
+{
+    MySerialPort *link = MySerialPort::getInstance();
+    switch (transport) {
+    case Tcp:
+        return openTo(sim, beatMs);
+    case Udp: {
+        const quint16 station = freeUdpPort();
+        if (station == 0 || !sim.bindUdp(QHostAddress::LocalHost, 0))
+            return false;
+        sim.setUdpPeer(QHostAddress::LocalHost, station);
+        link->setInterFace(MySerialPort::UdpKind);
+        link->setHostPort(station);
+        break;
+    }
+    case Pty: {
+        if (!sim.openPty())
+            return false;
+        if (ptyBytesPerSecond > 0) {
+            sim.setBandwidth(ptyBytesPerSecond);
+            sim.setReceiveBandwidth(ptyBytesPerSecond);
+        }
+        const QString path = sim.ptyPath();
+        SerialPortLister::setProvider([path] { return QList<SerialPortEntry> {{path, QStringLiteral("pty"), 0}}; });
+        CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
+        link->setInterFace(MySerialPort::SerialKind);
+        break;
+    }
+    default:
+        return false;
+    }
+    sim.startHeartbeats(beatMs);
     link->openSerialPort();
     return true;
 }

@@ -9,7 +9,6 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "CommLinkSettings.h"
@@ -32,13 +31,9 @@ constexpr int kUnitMs = 100;
 // 57,600 baud: 5,760 bytes a second each way.
 constexpr int kPtyBytesPerSecond = 5760;
 
-enum Transport { Tcp, Udp, Pty };
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
+using simlink::Pty;
+using simlink::Tcp;
+using simlink::Udp;
 
 QString words(const char *key)
 {
@@ -67,37 +62,8 @@ class TestActionProof : public QObject
             m_commander->setDroneId(droneId);
         }
         QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        switch (transport) {
-        case Tcp:
-            if (!simlink::openTo(*m_sim, kUnitMs))
-                return false;
-            break;
-        case Udp: {
-            const quint16 station = freeUdpPort();
-            if (station == 0 || !m_sim->bindUdp(QHostAddress::LocalHost, 0))
-                return false;
-            m_sim->setUdpPeer(QHostAddress::LocalHost, station);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(station);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
-            break;
-        }
-        case Pty: {
-            if (!m_sim->openPty())
-                return false;
-            m_sim->setBandwidth(kPtyBytesPerSecond);
-            m_sim->setReceiveBandwidth(kPtyBytesPerSecond);
-            const QString path = m_sim->ptyPath();
-            SerialPortLister::setProvider(
-                [path] { return QList<SerialPortEntry> {{path, QStringLiteral("pty"), 0}}; });
-            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
-            link()->setInterFace(MySerialPort::SerialKind);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
-            break;
-        }
-        }
+        if (!simlink::openOver(*m_sim, transport, kUnitMs, kPtyBytesPerSecond))
+            return false;
         if (!downloaded.wait(kWait) && downloaded.isEmpty())
             return false;
         return QTest::qWaitFor([&] {

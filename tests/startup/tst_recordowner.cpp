@@ -9,7 +9,6 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "CommandSender.h"
@@ -30,13 +29,8 @@ namespace {
 constexpr int kWait = 20000;
 constexpr int kUnitMs = 100;
 
-enum Transport { Tcp, Udp };
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
+using simlink::Tcp;
+using simlink::Udp;
 
 QString words(const char *key)
 {
@@ -63,14 +57,8 @@ class TestRecordOwner : public QObject
                 return false;
         } else {
             QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-            const quint16 station = freeUdpPort();
-            if (station == 0 || !m_sim->bindUdp(QHostAddress::LocalHost, 0))
+            if (!simlink::openOver(*m_sim, transport, kUnitMs))
                 return false;
-            m_sim->setUdpPeer(QHostAddress::LocalHost, station);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(station);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
             if (!downloaded.wait(kWait) && downloaded.isEmpty())
                 return false;
         }

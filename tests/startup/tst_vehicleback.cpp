@@ -6,7 +6,6 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "CommLinkSettings.h"
@@ -35,15 +34,11 @@ constexpr int kTelemetryUnits = 10;
 const QByteArray kFirstDrone = "SIM0001";
 const QByteArray kOtherDrone = "SIM0002";
 
-enum Transport { Tcp, Udp, Pty };
+using simlink::Pty;
+using simlink::Tcp;
+using simlink::Udp;
 // What answers after the gap.
 enum After { SameBack, OtherVehicle, NeverBack };
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
 
 QString words(const char *key)
 {
@@ -89,34 +84,8 @@ class TestVehicleBack : public QObject
         m_commander = std::make_unique<SimCommander>(m_sim.get());
         m_commander->setDroneId(kFirstDrone);
         QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-        switch (transport) {
-        case Tcp:
-            if (!simlink::openTo(*m_sim, kUnitMs))
-                return false;
-            break;
-        case Udp: {
-            const quint16 station = freeUdpPort();
-            if (station == 0 || !m_sim->bindUdp(QHostAddress::LocalHost, 0))
-                return false;
-            m_sim->setUdpPeer(QHostAddress::LocalHost, station);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(station);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
-            break;
-        }
-        case Pty: {
-            if (!m_sim->openPty())
-                return false;
-            const QString path = m_sim->ptyPath();
-            SerialPortLister::setProvider([path] { return QList<SerialPortEntry> {{path, QStringLiteral("pty"), 0}}; });
-            CommLinkSettings::getInstance()->connectSerialPort(path, 57600, 8, 0, 0);
-            link()->setInterFace(MySerialPort::SerialKind);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
-            break;
-        }
-        }
+        if (!simlink::openOver(*m_sim, transport, kUnitMs))
+            return false;
         m_systemTime.start(kUnitMs);
         const bool ok = QTest::qWaitFor(
             [&] {

@@ -7,7 +7,6 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUdpSocket>
 #include <QtTest>
 
 #include "CommandSender.h"
@@ -35,7 +34,8 @@ constexpr int kWait = 20000;
 constexpr int kUnitMs = 100;
 constexpr int kTelemetryUnits = 10;
 
-enum Transport { Tcp, Udp };
+using simlink::Tcp;
+using simlink::Udp;
 // Where the reboot was asked: the compass priority's page (its controller
 // kept), the parameter reset (a reset, then a short-lived controller's
 // reboot), the Reboot Vehicle button (with its wait for the answer).
@@ -44,12 +44,6 @@ enum RebootSource { CompassPriority, ParameterReset, RebootButton };
 enum RebootAfter { BackThenLost, NeverDone, NeverBack };
 // The question open when the vehicle falls silent.
 enum Question { ArmQuestion, HeldWrite, Calibration };
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    return probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0) ? probe.localPort() : 0;
-}
 
 QString words(const char *key)
 {
@@ -88,14 +82,8 @@ class TestVehicleBeliefs : public QObject
                 return false;
         } else {
             QSignalSpy downloaded(link(), &MySerialPort::paramDownloadSuccessfully);
-            const quint16 station = freeUdpPort();
-            if (station == 0 || !m_sim->bindUdp(QHostAddress::LocalHost, 0))
+            if (!simlink::openOver(*m_sim, transport, kUnitMs))
                 return false;
-            m_sim->setUdpPeer(QHostAddress::LocalHost, station);
-            link()->setInterFace(MySerialPort::UdpKind);
-            link()->setHostPort(station);
-            m_sim->startHeartbeats(kUnitMs);
-            link()->openSerialPort();
             if (!downloaded.wait(kWait) && downloaded.isEmpty())
                 return false;
         }
