@@ -820,7 +820,13 @@ private slots:
         TESK_COMMANDER::instance()->requestFirmwareChecksums();
         TESK_COMMANDER::instance()->sendRecalculateChecksum();
         TESK_COMMANDER::instance()->requestPublicKey();
-        QTest::qWait(1); // the press comes in a turn of its own
+        // The press comes in a turn of its own: the question for the frames
+        // above leaves first, and nothing is read meanwhile. A turn that
+        // read the link could bring the answer to that question (or to one
+        // asked before the swap) before the press, and a press made after
+        // the station said another vehicle took the link is that vehicle's.
+        QCoreApplication::sendPostedEvents(&link()->actionProof(), QEvent::MetaCall);
+        QTest::qSleep(50); // as a loaded machine may take between them
         if (press == QLatin1String("cmdNameArm")) {
             CommandSender::Command c;
             c.command = MAV_CMD_COMPONENT_ARM_DISARM;
