@@ -196,6 +196,18 @@ private slots:
     {
         SilentBus bus(m_dir.filePath(QStringLiteral("silent-bus-2")));
         QVERIFY(bus.listening());
+        // The keyring speaks to this bus before the signal comes: a call
+        // ends at its bound unanswered. A connection the bus library was
+        // still making to the bus of the case before (which hung up) can
+        // end the first call with that bus's error instead; then it is made
+        // again.
+        SkyholdLoginSecrets::setWaitMs(400);
+        for (int tries = 0; tries < 5; ++tries) {
+            callKeyring(true);
+            if (SkyholdLoginSecrets::lastProblem() == text("keyringNoAnswer"))
+                break;
+        }
+        QCOMPARE(SkyholdLoginSecrets::lastProblem(), text("keyringNoAnswer"));
         SkyholdLoginSecrets::setWaitMs(60000);
         QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
         QVERIFY(!SkyholdLoginSecrets::store(QStringLiteral("walk"), QStringLiteral("never-kept-8c1")));
