@@ -99,9 +99,7 @@ public:
     {
         if (!m_heard.isValid())
             m_heard.start();
-        if (m_who.uid != 0 && now.uid != 0 && now.uid != m_who.uid)
-            return Verdict::Other;
-        if (!m_who.droneId.isEmpty() && !now.droneId.isEmpty() && now.droneId != m_who.droneId)
+        if (answersDisagree(now))
             return Verdict::Other;
         const bool uidAlike = m_who.uid != 0 && now.uid == m_who.uid;
         const bool droneIdAlike = !m_who.droneId.isEmpty() && now.droneId == m_who.droneId;
@@ -132,11 +130,7 @@ public:
     // at once, while the words that name the newcomer wait for its answers.
     bool plainlyNotBack(const Who &now, double bootMsNow) const
     {
-        if (m_who.uid != 0 && now.uid != 0 && now.uid != m_who.uid)
-            return true;
-        if (!m_who.droneId.isEmpty() && !now.droneId.isEmpty() && now.droneId != m_who.droneId)
-            return true;
-        return m_bootMs >= 0 && bootMsNow >= 0 && bootMsNow < m_bootMs;
+        return answersDisagree(now) || (m_bootMs >= 0 && bootMsNow >= 0 && bootMsNow < m_bootMs);
     }
     // True the first time it is called for this kept vehicle: "not back" is
     // said once, however many frames it takes to name the newcomer.
@@ -147,6 +141,13 @@ public:
     bool answered(int answerMs) const { return m_heard.isValid() && m_heard.elapsed() >= answerMs; }
 
 private:
+    // A piece both the kept vehicle and the one now gave, and they differ.
+    bool answersDisagree(const Who &now) const
+    {
+        return (m_who.uid != 0 && now.uid != 0 && now.uid != m_who.uid)
+               || (!m_who.droneId.isEmpty() && !now.droneId.isEmpty() && now.droneId != m_who.droneId);
+    }
+
     bool m_kept = false;
     QElapsedTimer m_heard;
     Who m_who;
